@@ -1,0 +1,535 @@
+// wavelook-gen: writes synthetic COMTRADE 1999 ASCII records.
+//
+//   sample  the bundled demo record: a phase-A-to-earth fault on a 110 kV line;
+//   bench   large records for timing the parser and the charts.
+//
+// Every byte of the output depends only on the arguments: the noise comes from a fixed-seed xorshift
+// generator and the waveforms from our own sine and exponential built on plain IEEE arithmetic (the
+// project compiles with -ffp-contract=off), so no libm or standard-library distribution can change it.
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  wavelook-gen sample OUTDIR\n"
+    "      Write OUTDIR/sample.cfg and OUTDIR/sample.dat: a phase-A-to-earth fault on a 110 kV line\n"
+    "      (8 analog and 3 digital channels, 50 Hz, 2000 Hz sampling, 900 rows, trigger at 100 ms).\n"
+    "  wavelook-gen bench OUTDIR --rows N [--name NAME]\n"
+    "      Write OUTDIR/NAME.cfg and OUTDIR/NAME.dat (NAME defaults to bench_N): 32 analog and\n"
+    "      64 digital channels, 50 Hz, 10 kHz sampling, N rows (about 290 bytes each),\n"
+    "      trigger 100 ms after the first sample.\n"
+    "  wavelook-gen --help\n"
+    "      Print this text.\n"
+    "\n"
+    "Records are COMTRADE 1999, ASCII, with CRLF line ends; OUTDIR is created when missing.\n"
+    "The output is byte-for-byte the same on every machine.\n"
+    "Exit status: 0 on success, 2 on bad arguments or a write error.\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Deterministic numbers
+
+// xorshift64*: tiny, fast and defined bit for bit, unlike the standard distributions.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : s_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
+    std::uint64_t next() {
+        s_ ^= s_ >> 12;
+        s_ ^= s_ << 25;
+        s_ ^= s_ >> 27;
+        return s_ * 0x2545F4914F6CDD1Dull;
+    }
+    // Uniform in [0, 1), exact: 53 random bits scaled by a power of two.
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    // Roughly normal with unit deviation: four uniforms summed (mean 2, variance 1/3).
+    double gauss() { return (uniform() + uniform() + uniform() + uniform() - 2.0) * 1.7320508075688772; }
+
+private:
+    std::uint64_t s_;
+};
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Taylor series on [-pi/4, pi/4]; the error is far below one count of any channel.
+double sinPoly(double r) {
+    const double r2 = r * r;
+    double p = -1.0 / 1307674368000.0;
+    p = p * r2 + 1.0 / 6227020800.0;
+    p = p * r2 - 1.0 / 39916800.0;
+    p = p * r2 + 1.0 / 362880.0;
+    p = p * r2 - 1.0 / 5040.0;
+    p = p * r2 + 1.0 / 120.0;
+    p = p * r2 - 1.0 / 6.0;
+    return r + r * r2 * p;
+}
+
+double cosPoly(double r) {
+    const double r2 = r * r;
+    double p = 1.0 / 20922789888000.0;
+    p = p * r2 - 1.0 / 87178291200.0;
+    p = p * r2 + 1.0 / 479001600.0;
+    p = p * r2 - 1.0 / 3628800.0;
+    p = p * r2 + 1.0 / 40320.0;
+    p = p * r2 - 1.0 / 720.0;
+    p = p * r2 + 1.0 / 24.0;
+    p = p * r2 - 0.5;
+    return 1.0 + r2 * p;
+}
+
+// sin(2*pi*turns). Angles are kept in turns so that whole periods drop out exactly.
+double sinTurns(double turns) {
+    const double x = turns - std::floor(turns);
+    const double q = std::floor(x * 4.0 + 0.5);
+    const double r = (x * 4.0 - q) * (kPi / 2.0);
+    switch (static_cast<int>(q) & 3) {
+    case 0:
+        return sinPoly(r);
+    case 1:
+        return cosPoly(r);
+    case 2:
+        return -sinPoly(r);
+    default:
+        return -cosPoly(r);
+    }
+}
+
+// exp(x) for the moderate arguments of decaying offsets and ringing.
+double expDet(double x) {
+    constexpr double kLn2 = 0.69314718055994530942;
+    const double k = std::floor(x / kLn2 + 0.5);
+    const double r = x - k * kLn2; // |r| <= ln2/2: fourteen Taylor terms are plenty
+    double p = 1.0;
+    for (int n = 14; n >= 1; --n) p = 1.0 + r / n * p;
+    return std::ldexp(p, static_cast<int>(k));
+}
+
+int toCount(double value, double multiplier) {
+    const double c = std::round(value / multiplier);
+    if (c > 32767.0) return 32767;
+    if (c < -32767.0) return -32767;
+    return static_cast<int>(c);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+// One output file with a large buffer; rows are formatted straight into it.
+class OutFile {
+public:
+    static constexpr std::size_t kBlock = std::size_t{8} << 20;
+    static constexpr std::size_t kRowRoom = 4096;
+
+    explicit OutFile(std::filesystem::path path) : path_(std::move(path)), buf_(kBlock + kRowRoom) {
+        // Binary mode keeps CRLF exactly as written on every platform.
+        f_ = std::fopen(path_.string().c_str(), "wb");
+        if (!f_) fail("cannot create");
+    }
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+    ~OutFile() {
+        if (f_) {
+            // Only reached when writing failed half-way: leave no truncated record behind.
+            std::fclose(f_);
+            std::error_code ec;
+            std::filesystem::remove(path_, ec);
+        }
+    }
+
+    // Room for at least kRowRoom more bytes.
+    char* cursor() { return buf_.data() + used_; }
+    void advance(char* end) {
+        used_ = static_cast<std::size_t>(end - buf_.data());
+        if (used_ >= kBlock) flush();
+    }
+    void write(std::string_view s) {
+        for (std::size_t pos = 0; pos < s.size();) {
+            const std::size_t n = std::min(s.size() - pos, kRowRoom);
+            std::memcpy(cursor(), s.data() + pos, n);
+            advance(cursor() + n);
+            pos += n;
+        }
+    }
+    void close() {
+        flush();
+        FILE* f = f_;
+        f_ = nullptr;
+        if (std::fclose(f) != 0) {
+            std::error_code ec;
+            std::filesystem::remove(path_, ec);
+            fail("cannot write");
+        }
+    }
+
+private:
+    void flush() {
+        if (used_ && std::fwrite(buf_.data(), 1, used_, f_) != used_) fail("cannot write");
+        used_ = 0;
+    }
+    [[noreturn]] void fail(const char* what) const {
+        const int err = errno;
+        throw std::runtime_error(std::string(what) + " " + path_.string() + ": " + std::strerror(err));
+    }
+
+    std::filesystem::path path_;
+    FILE* f_ = nullptr;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;
+};
+
+char* putInt(char* p, long long v) {
+    return std::to_chars(p, p + 24, v).ptr;
+}
+
+struct AnalogDef {
+    std::string id, ph, ccbm, unit, multiplier;
+    int primary = 1, secondary = 1;
+};
+
+struct DigitalDef {
+    std::string id, ccbm;
+    int normal = 0;
+};
+
+// Writes the .cfg: 13-field analog lines, 5-field digital lines, one sampling rate. Callers write it
+// after the .dat, so a failed run leaves no header promising rows that are not there.
+void writeCfg(const std::filesystem::path& path, std::string_view station, std::string_view device,
+              const std::vector<AnalogDef>& analogs, const std::vector<DigitalDef>& digitals, int rate,
+              long long rows, std::string_view firstStamp, std::string_view triggerStamp) {
+    std::string s;
+    auto line = [&s](const std::string& l) { s += l + "\r\n"; };
+    line(std::string(station) + "," + std::string(device) + ",1999");
+    line(std::to_string(analogs.size() + digitals.size()) + "," + std::to_string(analogs.size()) + "A," +
+         std::to_string(digitals.size()) + "D");
+    int n = 1;
+    for (const AnalogDef& a : analogs)
+        line(std::to_string(n++) + "," + a.id + "," + a.ph + "," + a.ccbm + "," + a.unit + "," +
+             a.multiplier + ",0,0,-32767,32767," + std::to_string(a.primary) + "," +
+             std::to_string(a.secondary) + ",P");
+    n = 1;
+    for (const DigitalDef& d : digitals)
+        line(std::to_string(n++) + "," + d.id + ",," + d.ccbm + "," + std::to_string(d.normal));
+    line("50");
+    line("1");
+    line(std::to_string(rate) + "," + std::to_string(rows));
+    line(std::string(firstStamp));
+    line(std::string(triggerStamp));
+    line("ASCII");
+    line("1");
+    OutFile out(path);
+    out.write(s);
+    out.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// sample: phase-A-to-earth fault on a 110 kV line, busbar voltage transformers
+
+void makeSample(const std::filesystem::path& dir) {
+    constexpr int kRate = 2000;
+    constexpr int kRows = 900;                  // 450 ms
+    constexpr int kFault = 200;                 // inception, 100 ms: the trigger
+    constexpr int kPickup = kFault + 20;        // +10 ms
+    constexpr int kTrip = kFault + 120;         // +60 ms
+    constexpr int kOpen = kTrip + 220;          // breaker contacts part 110 ms after the trip command
+    constexpr double kPerSample = 50.0 / kRate; // turns of 50 Hz per sample
+    constexpr double kCurrentLsb = 0.25;        // A per count: the fault peak with offset stays in range
+    constexpr double kVoltageLsb = 0.005;       // kV per count
+
+    const double uPeak = 110.0 / std::sqrt(3.0) * std::sqrt(2.0); // kV, phase to earth
+    const double loadPeak = 180.0 * std::sqrt(2.0);               // A
+    const double faultPeak = 2450.0 * std::sqrt(2.0);             // A
+    const double tau = 0.045;                                     // s, X/R of about 14
+    const double ua0 = 30.0 / 360.0; // UA angle at the first sample and, five cycles on, at inception
+    const double shift[3] = {0.0, -1.0 / 3.0, 1.0 / 3.0};
+    const double uBalance[3] = {1.0, 0.997, 1.004};
+    const double iBalance[3] = {1.0, 1.02, 0.985};
+
+    auto deg = [](double d) { return d / 360.0; };
+    auto cycle = [&](int k) { return k * kPerSample + ua0; };
+    // Busbar voltage with a touch of 5th harmonic; `scale` lifts it a little once the load is gone.
+    auto uHealthy = [&](int p, int k, double scale) {
+        const double a = cycle(k) + shift[p];
+        return scale * uBalance[p] * uPeak * (sinTurns(a) + 0.012 * sinTurns(5.0 * a + deg(40.0)));
+    };
+    auto iLoad = [&](int p, int k) {
+        return iBalance[p] * loadPeak * sinTurns(cycle(k) + shift[p] - deg(18.0));
+    };
+    auto iFaultSteady = [&](int p, int k) {
+        const double fault = faultPeak * sinTurns(cycle(k) - deg(78.0));
+        if (p == 0) return fault;
+        return 0.95 * iLoad(p, k) + 0.03 * fault; // healthy phases carry load plus a little zero sequence
+    };
+    auto uFault = [&](int p, int k) {
+        static constexpr double kMag[3] = {0.32, 1.06, 1.05};
+        static constexpr double kShift[3] = {-6.0, -3.0, 4.0};
+        double u = kMag[p] * uBalance[p] * uPeak * sinTurns(cycle(k) + shift[p] + deg(kShift[p]));
+        if (p == 0) { // the collapse rings briefly
+            const double t = (k - kFault) / double(kRate);
+            u += 0.06 * uPeak * expDet(-t / 0.003) * sinTurns(350.0 * t);
+        }
+        return u;
+    };
+
+    std::vector<AnalogDef> analogs;
+    const char* names[] = {"IA", "IB", "IC", "3I0", "UA", "UB", "UC", "3U0"};
+    const char* phases[] = {"A", "B", "C", "N"};
+    for (int i = 0; i < 8; ++i) {
+        const bool current = i < 4;
+        analogs.push_back({names[i], phases[i % 4], "L-101", current ? "A" : "kV", current ? "0.25" : "0.005",
+                           current ? 600 : 110000, current ? 1 : 100});
+    }
+    const std::vector<DigitalDef> digitals = {
+        {"Pickup", "L-101", 0}, {"Trip", "L-101", 0}, {"CB open", "L-101", 0}};
+
+    Rng rng(20240315);
+    OutFile out(dir / "sample.dat");
+    double prev[3] = {0, 0, 0};
+    bool open[3] = {false, false, false};
+    int clearedAt = -1; // sample at which phase A stopped conducting: the fault is gone
+    for (int k = 0; k < kRows; ++k) {
+        const double t = (k - kFault) / double(kRate);
+        double i[3], u[3];
+        for (int p = 0; p < 3; ++p) {
+            if (k < kFault) {
+                i[p] = iLoad(p, k);
+            } else {
+                const double offset = iLoad(p, kFault) - iFaultSteady(p, kFault);
+                i[p] = iFaultSteady(p, k) + offset * expDet(-t / tau);
+            }
+            // Each pole interrupts at its first current zero after the contacts part.
+            if (k >= kOpen && !open[p] && (i[p] == 0.0 || (i[p] > 0.0) != (prev[p] > 0.0))) {
+                open[p] = true;
+                if (p == 0) clearedAt = k;
+            }
+            prev[p] = i[p];
+            if (open[p]) i[p] = 0.0;
+        }
+        for (int p = 0; p < 3; ++p) {
+            if (k < kFault)
+                u[p] = uHealthy(p, k, 1.0);
+            else if (clearedAt < 0)
+                u[p] = uFault(p, k);
+            else
+                u[p] = uHealthy(p, k, 1.01);
+        }
+        int counts[8];
+        for (int p = 0; p < 3; ++p) {
+            counts[p] = toCount(i[p] + (open[p] ? 0.08 : 0.5) * rng.gauss(), kCurrentLsb);
+            counts[4 + p] = toCount(u[p] + 0.03 * rng.gauss(), kVoltageLsb);
+        }
+        counts[3] = toCount(i[0] + i[1] + i[2] + 0.5 * rng.gauss(), kCurrentLsb);
+        counts[7] = toCount(u[0] + u[1] + u[2] + 0.04 * rng.gauss(), kVoltageLsb);
+        const bool pickup = k >= kPickup && (clearedAt < 0 || k < clearedAt + 40); // resets 20 ms after
+        const bool trip = k >= kTrip && (clearedAt < 0 || k < clearedAt + 50);     // held 25 ms after
+
+        char* p = out.cursor();
+        p = putInt(p, k + 1);
+        *p++ = ',';
+        p = putInt(p, static_cast<long long>(k) * 1000000 / kRate);
+        for (int c : counts) {
+            *p++ = ',';
+            p = putInt(p, c);
+        }
+        for (bool d : {pickup, trip, k >= kOpen}) {
+            *p++ = ',';
+            *p++ = d ? '1' : '0';
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        out.advance(p);
+    }
+    out.close();
+    writeCfg(dir / "sample.cfg", "PS 110kV Severnaya", "REL-670 L1", analogs, digitals, kRate, kRows,
+             "15/03/2024,10:22:31.400000", "15/03/2024,10:22:31.500000");
+}
+
+// ---------------------------------------------------------------------------------------------
+// bench: 4 bays x 8 analog channels, 64 rarely changing digital channels, 10 kHz
+
+void makeBench(const std::filesystem::path& dir, const std::string& name, long long rows) {
+    constexpr int kRate = 10000;
+    constexpr int kPeriod = kRate / 50; // samples per 50 Hz cycle: waveforms are tabulated per cycle
+    constexpr int kBays = 4;
+    constexpr int kAnalogs = 32;
+    constexpr int kDigitals = 64;
+
+    // Amplitudes in counts, chosen so that an average row is close to 290 bytes.
+    struct Kind {
+        const char* id;
+        const char* ph;
+        bool current;
+        double amplitude, h3, h5; // fundamental in counts; harmonics as fractions of it
+        int noise;                // half-width of the uniform noise in counts
+    };
+    static constexpr Kind kKinds[8] = {
+        {"IA", "A", true, 620.0, 0.04, 0.025, 3},    {"IB", "B", true, 580.0, 0.035, 0.03, 3},
+        {"IC", "C", true, 640.0, 0.045, 0.02, 3},    {"3I0", "N", true, 30.0, 0.3, 0.05, 2},
+        {"UA", "A", false, 6400.0, 0.01, 0.015, 6},  {"UB", "B", false, 6350.0, 0.012, 0.014, 6},
+        {"UC", "C", false, 6450.0, 0.009, 0.016, 6}, {"3U0", "N", false, 60.0, 0.2, 0.1, 3},
+    };
+    static constexpr double kBayScale[kBays] = {1.0, 0.55, 1.7, 0.8};
+    const double shift[4] = {0.0, -1.0 / 3.0, 1.0 / 3.0, 0.13};
+
+    std::vector<AnalogDef> analogs;
+    std::vector<std::vector<int>> table(kAnalogs, std::vector<int>(kPeriod));
+    std::vector<int> noise(kAnalogs);
+    for (int c = 0; c < kAnalogs; ++c) {
+        const int bay = c / 8;
+        const Kind& kind = kKinds[c % 8];
+        const std::string ccbm = "L" + std::to_string(bay + 1);
+        analogs.push_back({ccbm + " " + kind.id, kind.ph, ccbm, kind.current ? "A" : "kV",
+                           kind.current ? "0.1" : "0.01", kind.current ? 1000 : 110000,
+                           kind.current ? 1 : 100});
+        const double amplitude = kind.amplitude * kBayScale[bay];
+        const double phase =
+            shift[(c % 8) % 4] + (kind.current ? -(10.0 + 7.0 * bay) / 360.0 : 0.0) + 0.05 * bay;
+        for (int k = 0; k < kPeriod; ++k) {
+            const double a = double(k) / kPeriod + phase;
+            const double v = amplitude * (sinTurns(a) + kind.h3 * sinTurns(3.0 * a + 0.1 * bay) +
+                                          kind.h5 * sinTurns(5.0 * a + 0.27));
+            table[c][k] = static_cast<int>(std::round(v));
+        }
+        noise[c] = kind.noise;
+    }
+
+    std::vector<DigitalDef> digitals;
+    for (int d = 0; d < kDigitals; ++d)
+        digitals.push_back({"L" + std::to_string(d / 16 + 1) + " DI" + std::to_string(d % 16 + 1),
+                            "L" + std::to_string(d / 16 + 1), d % 16 == 15 ? 1 : 0});
+
+    // A few state changes per digital channel, at fixed pseudo-random rows.
+    Rng rng(0xC0FFEEull + static_cast<std::uint64_t>(rows));
+    struct Toggle {
+        long long row;
+        int channel;
+    };
+    std::vector<Toggle> toggles;
+    char digitalText[kDigitals * 2 + 2];
+    for (int d = 0; d < kDigitals; ++d) {
+        digitalText[2 * d] = ',';
+        digitalText[2 * d + 1] = digitals[d].normal ? '1' : '0';
+        const int changes = 2 + static_cast<int>(rng.next() % 4);
+        for (int j = 0; j < changes; ++j)
+            toggles.push_back({static_cast<long long>(rng.next() % static_cast<std::uint64_t>(rows)), d});
+    }
+    digitalText[kDigitals * 2] = '\r';
+    digitalText[kDigitals * 2 + 1] = '\n';
+    std::sort(toggles.begin(), toggles.end(), [](const Toggle& a, const Toggle& b) {
+        return a.row != b.row ? a.row < b.row : a.channel < b.channel;
+    });
+
+    OutFile out(dir / (name + ".dat"));
+    std::size_t nextToggle = 0;
+    int inCycle = 0;
+    for (long long k = 0; k < rows; ++k) {
+        for (; nextToggle < toggles.size() && toggles[nextToggle].row == k; ++nextToggle) {
+            char& bit = digitalText[2 * toggles[nextToggle].channel + 1];
+            bit = bit == '0' ? '1' : '0';
+        }
+        char* p = out.cursor();
+        p = putInt(p, k + 1);
+        *p++ = ',';
+        p = putInt(p, k * (1000000 / kRate));
+        std::uint64_t bits = 0;
+        for (int c = 0; c < kAnalogs; ++c) {
+            if ((c & 3) == 0) bits = rng.next();
+            const int span = 2 * noise[c] + 1;
+            const int n = static_cast<int>((bits & 0xFFFF) % static_cast<unsigned>(span)) - noise[c];
+            bits >>= 16;
+            *p++ = ',';
+            p = putInt(p, table[c][inCycle] + n);
+        }
+        std::memcpy(p, digitalText, sizeof digitalText);
+        out.advance(p + sizeof digitalText);
+        if (++inCycle == kPeriod) inCycle = 0;
+    }
+    out.close();
+    // 100 ms after 10:22:31.400000 on a day above 12, so day-first dates read one way only.
+    writeCfg(dir / (name + ".cfg"), "PS 110kV Severnaya", "Bench recorder", analogs, digitals, kRate, rows,
+             "15/03/2024,10:22:31.400000", "15/03/2024,10:22:31.500000");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+long long parseRows(std::string_view s) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    // Ten-digit timestamps at 10 kHz cap a record at 10^8 rows.
+    if (ec != std::errc() || end != s.data() + s.size() || v < 1 || v > 100000000)
+        throw UsageError("--rows needs a whole number from 1 to 100000000, got '" + std::string(s) + "'");
+    return v;
+}
+
+std::filesystem::path prepareDir(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir))
+        throw std::runtime_error("cannot use output folder " + dir + (ec ? ": " + ec.message() : ""));
+    return dir;
+}
+
+int run(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    if (args.empty()) throw UsageError("missing command");
+    const std::string& command = args[0];
+    if (command == "sample") {
+        if (args.size() != 2) throw UsageError("'sample' takes exactly one argument, OUTDIR");
+        makeSample(prepareDir(args[1]));
+        return 0;
+    }
+    if (command == "bench") {
+        if (args.size() < 2 || args[1].starts_with("--")) throw UsageError("'bench' needs OUTDIR");
+        long long rows = 0;
+        std::string name;
+        for (std::size_t i = 2; i < args.size(); i += 2) {
+            if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+            if (args[i] == "--rows")
+                rows = parseRows(args[i + 1]);
+            else if (args[i] == "--name")
+                name = args[i + 1];
+            else
+                throw UsageError("unknown option '" + args[i] + "'");
+        }
+        if (rows == 0) throw UsageError("'bench' needs --rows N");
+        if (name.empty()) name = "bench_" + std::to_string(rows);
+        if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+            throw UsageError("--name must be a plain file name, got '" + name + "'");
+        makeBench(prepareDir(args[1]), name, rows);
+        return 0;
+    }
+    throw UsageError("unknown command '" + command + "'");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "wavelook-gen: %s\nRun 'wavelook-gen --help' for usage.\n", e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wavelook-gen: %s\n", e.what());
+    }
+    return 2;
+}
