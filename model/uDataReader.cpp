@@ -1,0 +1,482 @@
+#include "uDataReader.h"
+
+#include "uFormat.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString FieldCountMessage =
+    QStringLiteral("Длина строки данных не соответствует кол-ву каналов. Номер строки: ");
+const QString RowParseMessage = QStringLiteral("Ошибка разбора строки данных: ");
+
+constexpr std::size_t BlockSize = 1 << 20;
+
+class TDataFile {
+public:
+    TDataFile(const QString& Path) : fPath(Path) {
+        fFd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fFd < 0) Fail();
+        const off_t size = ::lseek(fFd, 0, SEEK_END);
+        if (size < 0) Fail();
+        fSize = static_cast<std::uint64_t>(size);
+    }
+    ~TDataFile() {
+        if (fFd >= 0) ::close(fFd);
+    }
+    TDataFile(const TDataFile&) = delete;
+    TDataFile& operator=(const TDataFile&) = delete;
+
+    std::uint64_t Size() const { return fSize; }
+
+    // Reads up to Count bytes at Offset; fewer only at the end of the file.
+    std::size_t Read(std::uint64_t Offset, char* Buffer, std::size_t Count) const {
+        std::size_t done = 0;
+        while (done < Count) {
+            const ssize_t r = ::pread(fFd, Buffer + done, Count - done, static_cast<off_t>(Offset + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                Fail();
+            }
+            if (r == 0) break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    }
+
+private:
+    [[noreturn]] void Fail() const {
+        throw Exception(QStringLiteral("Ошибка чтения файла данных %1: %2")
+                            .arg(fPath, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+    QString fPath;
+    int fFd = -1;
+    std::uint64_t fSize = 0;
+};
+
+// Runs Work(k) for k in [0, Count) on worker threads while the calling thread reports progress.
+void RunParallel(std::size_t Count, int Threads, const std::function<void(std::size_t)>& Work,
+                 const std::function<void()>& Tick, int IntervalMs) {
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+    std::exception_ptr failure;
+    const int n = static_cast<int>(std::min<std::size_t>(Count, static_cast<std::size_t>(std::max(1, Threads))));
+    std::vector<std::thread> workers;
+    running = n;
+    for (int w = 0; w < n; ++w) {
+        workers.emplace_back([&] {
+            try {
+                for (std::size_t k; (k = next.fetch_add(1)) < Count;) Work(k);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!failure) failure = std::current_exception();
+                next.store(Count);
+            }
+            std::lock_guard lock(mutex);
+            if (--running == 0) done.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        while (running > 0) {
+            done.wait_for(lock, std::chrono::milliseconds(IntervalMs));
+            if (running > 0 && Tick) {
+                lock.unlock();
+                Tick();
+                lock.lock();
+            }
+        }
+    }
+    for (auto& w : workers) w.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+struct TChunk {
+    std::uint64_t Begin = 0, End = 0; // bytes
+    std::uint64_t Lines = 0;
+    std::uint64_t FirstRow = 0;
+    // Results of the parse.
+    std::vector<std::vector<std::uint32_t>> Gaps;     // per analog channel
+    std::vector<bool> Switched;                       // analog channels this chunk wrote as doubles
+    std::vector<std::uint8_t> DigitalFirst, DigitalLast;
+    std::vector<std::vector<std::uint32_t>> Changes;  // per digital channel
+    std::optional<std::uint64_t> ErrorRow;
+    QString ErrorMessage;
+};
+
+class TReader {
+public:
+    TReader(const TDataFile& File, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
+            const TReadOptions& Options)
+        : fFile(File), fCfg(Cfg), fTimeBase(TimeBase), fStore(Store), fOptions(Options), fA(Cfg.a), fD(Cfg.D) {}
+
+    void Run(const TOnProcess& OnProcess);
+
+private:
+    void FindLineSeparator();
+    std::uint64_t NextLineStart(std::uint64_t Offset) const;
+    void CountLines(TChunk& Chunk) const;
+    void ParseChunk(TChunk& Chunk);
+    // Returns false and fills the chunk's error when the row is bad.
+    bool ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, std::vector<std::uint8_t>& UseDouble,
+                  std::vector<std::uint8_t>& Current);
+    void RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk) const;
+    double* SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow);
+
+    const TDataFile& fFile;
+    const TCfgFile& fCfg;
+    const TRateTime& fTimeBase;
+    TSampleStore& fStore;
+    TReadOptions fOptions;
+    const std::size_t fA, fD;
+    char fSep = '\n';
+    std::uint64_t fRows = 0;
+    std::vector<TChunk> fChunks;
+    std::atomic<std::uint64_t> fRowsDone{0};
+    std::atomic<bool> fCancel{false};
+    std::atomic<std::uint64_t> fFirstErrorRow{UINT64_MAX};
+    std::mutex fSwitchMutex;
+};
+
+void TReader::FindLineSeparator() {
+    std::vector<char> buf(64 * 1024);
+    for (std::uint64_t off = 0; off < fFile.Size(); off += buf.size()) {
+        const std::size_t n = fFile.Read(off, buf.data(), buf.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buf[i] == '\n') return;
+            if (buf[i] == '\r') {
+                char next = 0;
+                if (i + 1 < n) next = buf[i + 1];
+                else fFile.Read(off + n, &next, 1);
+                if (next != '\n') fSep = '\r';
+                return;
+            }
+        }
+        if (n < buf.size()) return;
+    }
+}
+
+std::uint64_t TReader::NextLineStart(std::uint64_t Offset) const {
+    std::vector<char> buf(64 * 1024);
+    while (Offset < fFile.Size()) {
+        const std::size_t n = fFile.Read(Offset, buf.data(), buf.size());
+        if (n == 0) break;
+        if (const void* p = std::memchr(buf.data(), fSep, n))
+            return Offset + static_cast<std::uint64_t>(static_cast<const char*>(p) - buf.data()) + 1;
+        Offset += n;
+    }
+    return fFile.Size();
+}
+
+void TReader::CountLines(TChunk& Chunk) const {
+    std::vector<char> buf(BlockSize);
+    std::uint64_t lines = 0;
+    char last = 0;
+    for (std::uint64_t off = Chunk.Begin; off < Chunk.End && !fCancel.load(std::memory_order_relaxed);) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, Chunk.End - off));
+        const std::size_t n = fFile.Read(off, buf.data(), want);
+        if (n == 0) break;
+        lines += static_cast<std::uint64_t>(std::count(buf.data(), buf.data() + n, fSep));
+        last = buf[n - 1];
+        off += n;
+    }
+    // An unterminated last line still counts.
+    if (Chunk.End == fFile.Size() && Chunk.End > Chunk.Begin && last != fSep) ++lines;
+    Chunk.Lines = lines;
+}
+
+double* TReader::SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow) {
+    TAnalogColumn& column = fStore.Analog[Channel];
+    double* raw64;
+    {
+        std::lock_guard lock(fSwitchMutex);
+        column.AllocateRaw64();
+        raw64 = column.Raw64();
+    }
+    const std::int32_t* raw32 = column.Raw32();
+    for (std::uint64_t r = FromRow; r < ToRow; ++r) raw64[r] = raw32[r];
+    return raw64;
+}
+
+void TReader::RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk) const {
+    // Split as the rule says: n commas give n + 1 fields, an empty line none.
+    std::size_t fields = b == e ? 0 : static_cast<std::size_t>(std::count(b, e, ',')) + 1;
+    const char* comma = static_cast<const char*>(std::memchr(b, ',', static_cast<std::size_t>(e - b)));
+    const char* field0End = comma ? comma : e;
+    static thread_local QStringDecoder decoder("windows-1251");
+    const QString field0 = decoder.decode(QByteArrayView(b, field0End - b));
+    Chunk.ErrorRow = Row;
+    Chunk.ErrorMessage = (fields != 2 + fA + fD ? FieldCountMessage : RowParseMessage) + field0;
+}
+
+inline bool FastInt(const char*& p, const char* e, std::int32_t& v) {
+    const char* s = p;
+    while (s < e && *s == ' ') ++s;
+    bool negative = false;
+    if (s < e && (*s == '-' || *s == '+')) negative = *s++ == '-';
+    const char* d0 = s;
+    std::uint64_t acc = 0;
+    while (s < e && static_cast<unsigned>(*s - '0') < 10u && s - d0 < 10) acc = acc * 10 + static_cast<unsigned>(*s++ - '0');
+    if (s == d0 || (s < e && *s != ',')) return false;
+    if (acc > (negative ? 2147483648ull : 2147483647ull)) return false;
+    v = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(acc)) : static_cast<std::int32_t>(acc);
+    p = s;
+    return true;
+}
+
+inline const char* FieldEnd(const char* p, const char* e) {
+    const void* c = std::memchr(p, ',', static_cast<std::size_t>(e - p));
+    return c ? static_cast<const char*>(c) : e;
+}
+
+bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
+                       std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current) {
+    const char* p = b;
+    std::int32_t n = 0, timestamp = 0;
+    // Sample number and time stamp are integers.
+    auto readInt = [&](std::int32_t& v) {
+        if (FastInt(p, e, v)) return true;
+        const char* f = FieldEnd(p, e);
+        if (!TryParseInt(p, f, v)) return false;
+        p = f;
+        return true;
+    };
+    if (!readInt(n) || p == e) return false;
+    ++p;
+    if (!readInt(timestamp)) return false;
+    std::int32_t t;
+    try {
+        t = fTimeBase.GetRateTime(timestamp, n);
+    } catch (const Exception&) {
+        return false;
+    }
+    fStore.Time[Row] = t;
+
+    for (std::size_t c = 0; c < fA; ++c) {
+        if (p == e) return false;
+        ++p;
+        TAnalogColumn& column = fStore.Analog[c];
+        std::int32_t iv;
+        if (!UseDouble[c] && FastInt(p, e, iv)) {
+            column.Raw32()[Row] = iv;
+            if (iv < column.Min() || iv > column.Max()) Chunk.Gaps[c].push_back(static_cast<std::uint32_t>(Row));
+            continue;
+        }
+        const char* f = FieldEnd(p, e);
+        double v;
+        if (!TryParseReal(p, f, '.', v)) return false;
+        p = f;
+        if (!UseDouble[c] && v >= -2147483648.0 && v <= 2147483647.0 && v == static_cast<double>(static_cast<std::int32_t>(v))) {
+            column.Raw32()[Row] = static_cast<std::int32_t>(v);
+        } else {
+            if (!UseDouble[c]) {
+                SwitchToDouble(c, Chunk.FirstRow, Row);
+                UseDouble[c] = 1;
+                Chunk.Switched[c] = true;
+            }
+            column.Raw64()[Row] = v;
+        }
+        if (!column.InRange(v)) Chunk.Gaps[c].push_back(static_cast<std::uint32_t>(Row));
+    }
+
+    const bool first = Row == Chunk.FirstRow;
+    for (std::size_t d = 0; d < fD; ++d) {
+        if (p == e) return false;
+        ++p;
+        std::uint8_t value;
+        if (e - p >= 1 && (*p == '0' || *p == '1') && (e - p == 1 || p[1] == ',')) {
+            value = static_cast<std::uint8_t>(*p - '0');
+            ++p;
+        } else {
+            const char* f = FieldEnd(p, e);
+            double v;
+            if (!TryParseReal(p, f, fOptions.DigitalDecimalSeparator, v) || (v != 0.0 && v != 1.0)) return false;
+            value = v == 1.0;
+            p = f;
+        }
+        if (first) {
+            Chunk.DigitalFirst[d] = value;
+        } else if (value != Current[d]) {
+            Chunk.Changes[d].push_back(static_cast<std::uint32_t>(Row));
+        }
+        Current[d] = value;
+    }
+    return p == e;
+}
+
+void TReader::ParseChunk(TChunk& Chunk) {
+    Chunk.Gaps.assign(fA, {});
+    Chunk.Switched.assign(fA, false);
+    Chunk.DigitalFirst.assign(fD, 0);
+    Chunk.Changes.assign(fD, {});
+    // Each chunk switches a column to doubles on its own first fractional value; the rows other chunks
+    // wrote as integers are carried over at the end.
+    std::vector<std::uint8_t> useDouble(fA, 0), current(fD, 0);
+
+    std::vector<char> buf(BlockSize);
+    std::size_t filled = 0;
+    std::uint64_t off = Chunk.Begin;
+    std::uint64_t row = Chunk.FirstRow;
+    std::uint64_t reported = row;
+    const std::uint64_t lastRow = std::min(fRows, Chunk.FirstRow + Chunk.Lines);
+    bool atEnd = false;
+    while (row < lastRow) {
+        if (fCancel.load(std::memory_order_relaxed) || fFirstErrorRow.load(std::memory_order_relaxed) < row) return;
+        if (!atEnd) {
+            if (filled == buf.size()) buf.resize(buf.size() * 2); // a line longer than the block
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size() - filled, Chunk.End - off));
+            const std::size_t n = fFile.Read(off, buf.data() + filled, want);
+            off += n;
+            filled += n;
+            atEnd = off >= Chunk.End || n < want;
+        }
+        const char* data = buf.data();
+        std::size_t pos = 0;
+        while (row < lastRow) {
+            const void* sep = std::memchr(data + pos, fSep, filled - pos);
+            const char* lineEnd;
+            std::size_t next;
+            if (sep) {
+                lineEnd = static_cast<const char*>(sep);
+                next = static_cast<std::size_t>(lineEnd - data) + 1;
+            } else if (atEnd && pos < filled) {
+                lineEnd = data + filled;
+                next = filled;
+            } else {
+                break;
+            }
+            const char* lineBegin = data + pos;
+            if (fSep == '\n' && lineEnd > lineBegin && lineEnd[-1] == '\r') --lineEnd;
+            if (!ParseRow(lineBegin, lineEnd, row, Chunk, useDouble, current)) {
+                RowError(lineBegin, lineEnd, row, Chunk);
+                std::uint64_t seen = fFirstErrorRow.load();
+                while (row < seen && !fFirstErrorRow.compare_exchange_weak(seen, row)) {}
+                return;
+            }
+            pos = next;
+            ++row;
+        }
+        fRowsDone.fetch_add(row - reported, std::memory_order_relaxed);
+        reported = row;
+        std::memmove(buf.data(), buf.data() + pos, filled - pos);
+        filled -= pos;
+        if (atEnd && filled == 0) break;
+    }
+    Chunk.DigitalLast = current;
+    if (row == Chunk.FirstRow) Chunk.DigitalLast = Chunk.DigitalFirst;
+}
+
+void TReader::Run(const TOnProcess& OnProcess) {
+    const int threads = fOptions.Threads > 0 ? fOptions.Threads
+                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    auto tick = [&] {
+        if (OnProcess && !OnProcess(static_cast<std::uint32_t>(std::min<std::uint64_t>(fRowsDone.load(), UINT32_MAX))))
+            fCancel.store(true);
+    };
+
+    const std::uint64_t size = fFile.Size();
+    FindLineSeparator();
+    // Row-aligned chunks of a few megabytes, so two cores share the work evenly.
+    const std::uint64_t count = std::clamp<std::uint64_t>(size / std::max<std::uint64_t>(1, fOptions.ChunkBytes), 1, 4096);
+    std::vector<std::uint64_t> bounds{0};
+    for (std::uint64_t k = 1; k < count; ++k) {
+        const std::uint64_t b = NextLineStart(size * k / count - 1);
+        if (b > bounds.back() && b < size) bounds.push_back(b);
+    }
+    bounds.push_back(size);
+    fChunks.resize(bounds.size() - 1);
+    for (std::size_t k = 0; k < fChunks.size(); ++k) {
+        fChunks[k].Begin = bounds[k];
+        fChunks[k].End = bounds[k + 1];
+    }
+    RunParallel(fChunks.size(), threads, [&](std::size_t k) { CountLines(fChunks[k]); }, tick,
+                fOptions.ProgressIntervalMs);
+    if (fCancel) throw EAbort();
+
+    std::uint64_t lines = 0;
+    for (TChunk& chunk : fChunks) {
+        chunk.FirstRow = lines;
+        lines += chunk.Lines;
+    }
+    // Never more rows than the file holds, whatever the configuration claims.
+    fRows = std::min<std::uint64_t>(fCfg.endsamp, lines);
+    fStore.Time = TColumnBuffer<std::int32_t>(fRows);
+    for (TAnalogColumn& column : fStore.Analog) column.Allocate(fRows);
+
+    std::vector<std::size_t> work;
+    for (std::size_t k = 0; k < fChunks.size(); ++k)
+        if (fChunks[k].FirstRow < fRows) work.push_back(k);
+    RunParallel(work.size(), threads, [&](std::size_t i) { ParseChunk(fChunks[work[i]]); }, tick,
+                fOptions.ProgressIntervalMs);
+    if (fCancel) throw EAbort();
+    if (OnProcess) OnProcess(static_cast<std::uint32_t>(fRows));
+
+    for (std::size_t k : work)
+        if (fChunks[k].ErrorRow) throw Exception(fChunks[k].ErrorMessage);
+    // Past the end of the file a row reads as an empty line.
+    if (fRows < fCfg.endsamp) throw Exception(FieldCountMessage);
+
+    for (std::size_t c = 0; c < fA; ++c) {
+        TAnalogColumn& column = fStore.Analog[c];
+        std::vector<std::uint32_t> gaps;
+        for (std::size_t k : work) gaps.insert(gaps.end(), fChunks[k].Gaps[c].begin(), fChunks[k].Gaps[c].end());
+        column.SetGaps(gaps);
+        if (column.IsInteger()) continue;
+        // Chunks that never met a fractional value wrote integers: carry them over.
+        for (std::size_t k : work) {
+            const TChunk& chunk = fChunks[k];
+            if (chunk.Switched[c]) continue;
+            const std::uint64_t end = std::min(fRows, chunk.FirstRow + chunk.Lines);
+            for (std::uint64_t r = chunk.FirstRow; r < end; ++r) column.Raw64()[r] = column.Raw32()[r];
+        }
+        column.ReleaseRaw32();
+    }
+    for (std::size_t d = 0; d < fD; ++d) {
+        TDigitalColumn& column = fStore.Digital[d];
+        column.Changes.clear();
+        bool have = false;
+        std::uint8_t last = 0;
+        for (std::size_t k : work) {
+            const TChunk& chunk = fChunks[k];
+            if (!have) {
+                column.First = chunk.DigitalFirst[d];
+                have = true;
+            } else if (chunk.DigitalFirst[d] != last) {
+                column.Changes.push_back(static_cast<std::uint32_t>(chunk.FirstRow));
+            }
+            column.Changes.insert(column.Changes.end(), chunk.Changes[d].begin(), chunk.Changes[d].end());
+            last = chunk.DigitalLast[d];
+        }
+    }
+}
+
+} // namespace
+
+void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
+                  const TOnProcess& OnProcess, const TReadOptions& Options) {
+    Store.Clear();
+    Store.Analog.reserve(Cfg.AnalogChenel.size());
+    for (const TAnalog& ch : Cfg.AnalogChenel) Store.Analog.emplace_back(ch.a, ch.b, ch.min, ch.max);
+    Store.Digital.resize(Cfg.DigitalChanal.size());
+    TDataFile file(DatPath);
+    if (Cfg.endsamp == 0) return;
+    TReader reader(file, Cfg, TimeBase, Store, Options);
+    reader.Run(OnProcess);
+}

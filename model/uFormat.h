@@ -1,0 +1,48 @@
+#pragma once
+// Number and date-time rules that every layer shares: conversions of texts read from records, rounding,
+// and the display formats. One implementation, so the loader, the views and the printouts agree.
+
+#include "uGlobal.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+// Integer text: leading blanks, an optional sign, decimal digits, nothing else, within 32 bits.
+bool TryParseInt(const char* Begin, const char* End, std::int32_t& Value);
+// Real text: blanks around, an optional sign, digits with an optional decimal separator and fraction, an
+// optional exponent. Out-of-range magnitudes fail; values too small to represent become zero.
+bool TryParseReal(const char* Begin, const char* End, char DecimalSeparator, double& Value);
+
+// Raise "'%s' is not a valid integer value" / "'%s' is not a valid floating point value" on failure.
+std::int32_t StrToInt(const QString& Text);
+double StrToFloat(const QString& Text, QChar DecimalSeparator = QLatin1Char('.'));
+
+// Nearest integer, halves to the even neighbour; nullopt when the value is not finite or beyond 64 bits.
+std::optional<std::int64_t> RoundHalfEven(double Value);
+
+// Date-times as days since 1899-12-30; a time of day before that epoch counts backwards from the day.
+bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MSec,
+                       TDateTime& Value);
+// Raises the date conversion error for an impossible date or time.
+TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MSec);
+void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second,
+                    int& MSec);
+// The instant in whole milliseconds since 1899-12-30 00:00; exact for every value built from whole ms.
+std::int64_t DateTimeToMSecs(TDateTime Value);
+TDateTime MSecsToDateTime(std::int64_t MSecs);
+
+// Pattern letters yyyy, yy, mm, dd, hh, nn, ss, zzz; "/" and ":" stand for the given separators.
+QString FormatDateTime(const QString& Pattern, TDateTime Value, QChar DateSeparator, QChar TimeSeparator);
+// The same with the locale's date and time separators.
+QString FormatDateTime(const QString& Pattern, TDateTime Value, const QLocale& Locale = QLocale());
+
+// Up to 15 significant digits, no trailing zeros, scientific notation for very large or small values.
+QString FloatToStr(double Value, const QLocale& Locale = QLocale());
+// Patterns such as "0.00", "#,##0.##", "######0.0##": "0" a forced digit, "#" an optional one, "." the
+// decimal separator, "," anywhere in the integer part turns on digit grouping; ";" separates the
+// positive, negative and zero sections. Halves round away from zero.
+QString FormatFloat(const QString& Pattern, double Value, const QLocale& Locale = QLocale());

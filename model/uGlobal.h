@@ -1,0 +1,96 @@
+#pragma once
+// The recording model: what a COMTRADE configuration file says about one record.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+// A failure that carries the Russian message shown to the user.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString Message);
+    const QString& Message() const { return fMessage; }
+    const char* what() const noexcept override { return fUtf8.constData(); }
+
+private:
+    QString fMessage;
+    QByteArray fUtf8;
+};
+
+// A failure whose message was already shown, or an operation the user cancelled: report nothing.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QString()) {}
+};
+
+// Days since 1899-12-30; the fraction is the time of day.
+using TDateTime = double;
+
+enum class TPS : std::uint8_t { P, S };
+
+struct TAnalog {
+    std::uint32_t An = 0;
+    QString ch_id;
+    QString ph;
+    QString ccbm;
+    QString uu;
+    double a = 0.0;
+    double b = 0.0;
+    double skew = 0.0;
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+    double primary = 1.0;
+    double secondory = 1.0;
+    TPS PS = TPS::P;
+    bool ReservChanel = false;
+};
+
+struct TDigital {
+    std::uint32_t Dn = 0;
+    QString ch_id;
+    QString ph;
+    QString ccbm;
+    bool y = false;
+    bool ReservChanel = false;
+};
+
+class TCfgFile {
+public:
+    QString LastError;
+    QString station_name;
+    QString rec_dev_id;
+    std::uint16_t rev_year = 0;
+    std::uint32_t TT = 0;
+    std::uint16_t a = 0;
+    std::uint16_t D = 0;
+    std::vector<TAnalog> AnalogChenel;
+    std::vector<TDigital> DigitalChanal;
+    double freq = 0.0;
+    std::uint16_t nrates = 0;
+    double samp = 0.0;
+    std::uint32_t endsamp = 0;
+    TDateTime dt_First = 0.0;
+    TDateTime dt_Trigger = 0.0;
+    QString ft;
+    double timemult = 1.0;
+
+    // Fills the record from the lines of a configuration file. A format refusal returns false with the
+    // reason in LastError; a malformed value raises Exception. Reals use "." as the decimal separator.
+    bool LoadFromFile(const QStringList& List);
+};
+
+// Reads one "dd/mm/yyyy,hh:mm:ss.ssssss" line (month first when the second number exceeds 12).
+TDateTime ParseCfgDateTime(const QString& Line);
+
+// True for a reserve channel: a name in square brackets.
+bool IsReserveName(const QString& ch_id);
+
+// Separator helpers shared by every reader of our text records. A missing separator gives an empty first
+// part and leaves the rest whole.
+bool StrContains(const QString& Text, QChar Sep);
+QString TextBefore(const QString& Text, QChar Sep);
+QString TextAfter(const QString& Text, QChar Sep);
+void CutFirstToken(QString& Text, QChar Sep, QString& Token);

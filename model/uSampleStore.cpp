@@ -1,0 +1,55 @@
+#include "uSampleStore.h"
+
+#include <algorithm>
+
+void TAnalogColumn::Values(std::size_t From, std::size_t To, double* Out) const {
+    if (fGapCount == 0 && fRaw64.empty()) {
+        const std::int32_t* raw = fRaw32.data();
+        for (std::size_t i = From; i < To; ++i) *Out++ = static_cast<double>(raw[i]) * fA + fB;
+        return;
+    }
+    for (std::size_t i = From; i < To; ++i) *Out++ = Value(i);
+}
+
+void TAnalogColumn::Allocate(std::size_t Count) {
+    fCount = Count;
+    fRaw32 = TColumnBuffer<std::int32_t>(Count);
+    fRaw64.reset();
+    fGapBits.clear();
+    fGapCount = 0;
+}
+
+void TAnalogColumn::AllocateRaw64() {
+    if (fRaw64.empty()) fRaw64 = TColumnBuffer<double>(fCount);
+}
+
+void TAnalogColumn::SetGaps(const std::vector<std::uint32_t>& Rows) {
+    if (Rows.empty()) return;
+    fGapBits.assign((fCount + 63) / 64, 0);
+    for (std::uint32_t r : Rows) fGapBits[r >> 6] |= std::uint64_t{1} << (r & 63);
+    fGapCount = Rows.size();
+}
+
+bool TDigitalColumn::Value(std::size_t Row) const {
+    const auto flips = std::upper_bound(Changes.begin(), Changes.end(), Row) - Changes.begin();
+    return First != (flips % 2 == 1);
+}
+
+std::size_t TDigitalColumn::Ones(std::size_t Rows) const {
+    std::size_t ones = 0, start = 0;
+    bool value = First;
+    for (std::uint32_t c : Changes) {
+        if (c >= Rows) break;
+        if (value) ones += c - start;
+        start = c;
+        value = !value;
+    }
+    if (value && Rows > start) ones += Rows - start;
+    return ones;
+}
+
+void TSampleStore::Clear() {
+    Time.reset();
+    Analog.clear();
+    Digital.clear();
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The samples of one record, stored once, column by column, for every view and measurement to read.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A buffer allocated without initialisation, so the threads that fill it are the first to touch it.
+template <typename T> class TColumnBuffer {
+public:
+    TColumnBuffer() = default;
+    explicit TColumnBuffer(std::size_t Count) : fData(std::make_unique_for_overwrite<T[]>(Count)), fCount(Count) {}
+    T* data() { return fData.get(); }
+    const T* data() const { return fData.get(); }
+    std::size_t size() const { return fCount; }
+    bool empty() const { return fCount == 0; }
+    T& operator[](std::size_t i) { return fData[i]; }
+    const T& operator[](std::size_t i) const { return fData[i]; }
+    void reset() {
+        fData.reset();
+        fCount = 0;
+    }
+
+private:
+    std::unique_ptr<T[]> fData;
+    std::size_t fCount = 0;
+};
+
+// One analog channel. Values inside [min, max] are shown as raw · a + b; any other value is a gap that
+// keeps its raw value. Raw values are kept as 32-bit integers while they are whole numbers (the usual
+// case, half the memory), as doubles otherwise; the scaled value is computed on reading, with the same
+// arithmetic as scaling at load time.
+class TAnalogColumn {
+public:
+    TAnalogColumn() = default;
+    TAnalogColumn(double a, double b, std::int32_t min, std::int32_t max) : fA(a), fB(b), fMin(min), fMax(max) {}
+
+    std::size_t Count() const { return fCount; }
+    double Raw(std::size_t i) const { return fRaw64.empty() ? static_cast<double>(fRaw32[i]) : fRaw64[i]; }
+    bool IsGap(std::size_t i) const { return fGapCount != 0 && (fGapBits[i >> 6] >> (i & 63)) & 1u; }
+    // The value as the chart holds it: scaled, or the raw value of a gap.
+    double Value(std::size_t i) const {
+        const double raw = Raw(i);
+        return IsGap(i) ? raw : raw * fA + fB;
+    }
+    // Values [From, To) into Out, for bulk readers.
+    void Values(std::size_t From, std::size_t To, double* Out) const;
+    std::size_t GapCount() const { return fGapCount; }
+    bool IsInteger() const { return fRaw64.empty(); }
+    double A() const { return fA; }
+    double B() const { return fB; }
+    std::int32_t Min() const { return fMin; }
+    std::int32_t Max() const { return fMax; }
+    bool InRange(double Raw) const { return fMin <= Raw && Raw <= fMax; }
+
+    // Filled by the loader.
+    void Allocate(std::size_t Count);
+    std::int32_t* Raw32() { return fRaw32.data(); }
+    double* Raw64() { return fRaw64.data(); }
+    // Switches to double raw values; rows already written as integers are converted by the caller.
+    void AllocateRaw64();
+    void ReleaseRaw32() { fRaw32.reset(); }
+    // Marks the given rows as gaps (each once, any order).
+    void SetGaps(const std::vector<std::uint32_t>& Rows);
+
+private:
+    double fA = 1.0, fB = 0.0;
+    std::int32_t fMin = 0, fMax = 0;
+    std::size_t fCount = 0;
+    TColumnBuffer<std::int32_t> fRaw32;
+    TColumnBuffer<double> fRaw64;
+    std::vector<std::uint64_t> fGapBits;
+    std::size_t fGapCount = 0;
+};
+
+// One digital channel as the value of its first row and the rows where the value changes.
+class TDigitalColumn {
+public:
+    bool First = false;
+    std::vector<std::uint32_t> Changes; // ascending rows whose value differs from the row before
+
+    bool Value(std::size_t Row) const;
+    // Rows holding 1 among the first Rows rows.
+    std::size_t Ones(std::size_t Rows) const;
+};
+
+class TSampleStore {
+public:
+    // Row times in microseconds from the trigger.
+    TColumnBuffer<std::int32_t> Time;
+    std::vector<TAnalogColumn> Analog;
+    std::vector<TDigitalColumn> Digital;
+
+    std::size_t Rows() const { return Time.size(); }
+    void Clear();
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The rule that turns a data row's sample number or time stamp into its time, shared by the loader and
+// the time axis so both place every row identically.
+
+#include "uGlobal.h"
+
+#include <cstdint>
+
+class TRateTime {
+public:
+    // Raises "nrates не равен одному" unless exactly one sampling rate is given.
+    void CreateTimeLine(int nrates, double samp, double timemult, TDateTime FirstTime, TDateTime TrigerTime);
+
+    // Row time in microseconds relative to the trigger. Raises "samp, nrates и timestamp не заданы" for a
+    // negative time stamp when times come from time stamps, and an error when the time leaves 32 bits.
+    std::int32_t GetRateTime(std::int32_t timestamp, std::int32_t n) const;
+
+    bool UseSamp() const { return fUseSamp; }
+    // Sample period in microseconds; meaningful only when UseSamp().
+    double T() const { return fT; }
+    // Microseconds from the first sample to the trigger.
+    std::int64_t Befo() const { return fBefo; }
+    double TimeMult() const { return ftimemult; }
+
+private:
+    int fnrates = 0;
+    double fsamp = 0.0;
+    double ftimemult = 1.0;
+    TDateTime fFirstTime = 0.0;
+    TDateTime fTrigerTime = 0.0;
+    bool fUseSamp = false;
+    double fT = 0.0;
+    std::int64_t fBefo = 0;
+};
