@@ -31,7 +31,8 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
         if (arg == QLatin1String("--data")) {
             Options.Data = true;
         } else if (arg == QLatin1String("--encoding")) {
-            if (++i >= argc || !EncodingFromText(QString::fromLocal8Bit(argv[i]), Options.Encoding)) return false;
+            if (++i >= argc || !EncodingFromText(QString::fromLocal8Bit(argv[i]), Options.Encoding))
+                return false;
         } else if (arg.startsWith(QLatin1String("--")) || !Options.File.isEmpty()) {
             return false;
         } else {
@@ -155,7 +156,8 @@ int Info(const TOptions& Options) {
         }
         TReadOptions options;
         const QString point = QLocale().decimalPoint();
-        if (point.size() == 1 && point[0].unicode() < 128) options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());
+        if (point.size() == 1 && point[0].unicode() < 128)
+            options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());
         ReadDataFile(FindRecordFile(basePath, QStringLiteral("dat")), cfg, timeBase, store, {}, options);
     }
     TJsonWriter json;

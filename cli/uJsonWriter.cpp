@@ -22,11 +22,21 @@ void TJsonWriter::Quote(const std::string& Utf8) {
     for (const char ch : Utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': fOut += "\\\""; break;
-        case '\\': fOut += "\\\\"; break;
-        case '\n': fOut += "\\n"; break;
-        case '\r': fOut += "\\r"; break;
-        case '\t': fOut += "\\t"; break;
+        case '"':
+            fOut += "\\\"";
+            break;
+        case '\\':
+            fOut += "\\\\";
+            break;
+        case '\n':
+            fOut += "\\n";
+            break;
+        case '\r':
+            fOut += "\\r";
+            break;
+        case '\t':
+            fOut += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];

@@ -59,9 +59,12 @@ TDateTime ParseCfgDateTime(const QString& Line) {
     const int hour = StrToInt(token);
     CutFirstToken(rest, QLatin1Char(':'), token);
     const int minute = StrToInt(token);
-    if (StrContains(rest, QLatin1Char('.'))) CutFirstToken(rest, QLatin1Char('.'), token);
-    else if (StrContains(rest, QLatin1Char(':'))) CutFirstToken(rest, QLatin1Char(':'), token);
-    else throw Exception(QStringLiteral("Неверный формат даты времени:") + rest);
+    if (StrContains(rest, QLatin1Char('.')))
+        CutFirstToken(rest, QLatin1Char('.'), token);
+    else if (StrContains(rest, QLatin1Char(':')))
+        CutFirstToken(rest, QLatin1Char(':'), token);
+    else
+        throw Exception(QStringLiteral("Неверный формат даты времени:") + rest);
     const int second_ = StrToInt(token);
     rest = rest.trimmed();
     if (rest.size() == 6) rest.truncate(3);

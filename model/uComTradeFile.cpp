@@ -12,9 +12,12 @@ const QString NoSuchFile = QStringLiteral("Такого файла не суще
 } // namespace
 
 bool EncodingFromText(const QString& Text, TEncoding& Encoding) {
-    if (Text.compare(QLatin1String("Windows"), Qt::CaseInsensitive) == 0) Encoding = TEncoding::Windows;
-    else if (Text.compare(QLatin1String("CP866"), Qt::CaseInsensitive) == 0) Encoding = TEncoding::CP866;
-    else return false;
+    if (Text.compare(QLatin1String("Windows"), Qt::CaseInsensitive) == 0)
+        Encoding = TEncoding::Windows;
+    else if (Text.compare(QLatin1String("CP866"), Qt::CaseInsensitive) == 0)
+        Encoding = TEncoding::CP866;
+    else
+        return false;
     return true;
 }
 
@@ -39,8 +42,9 @@ bool ChekFile(const QString& FilePath, QString& BasePath) {
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot < 0 ? name : name.left(dot);
-    BasePath = dir == QLatin1String(".") && !FilePath.startsWith(QLatin1String("./")) ? stem
-                                                                                       : dir + QLatin1Char('/') + stem;
+    BasePath = dir == QLatin1String(".") && !FilePath.startsWith(QLatin1String("./"))
+                   ? stem
+                   : dir + QLatin1Char('/') + stem;
     return !FindRecordFile(BasePath, QStringLiteral("dat")).isEmpty() &&
            !FindRecordFile(BasePath, QStringLiteral("cfg")).isEmpty();
 }

@@ -77,7 +77,8 @@ void RunParallel(std::size_t Count, int Threads, const std::function<void(std::s
     std::condition_variable done;
     int running = 0;
     std::exception_ptr failure;
-    const int n = static_cast<int>(std::min<std::size_t>(Count, static_cast<std::size_t>(std::max(1, Threads))));
+    const int n =
+        static_cast<int>(std::min<std::size_t>(Count, static_cast<std::size_t>(std::max(1, Threads))));
     std::vector<std::thread> workers;
     running = n;
     for (int w = 0; w < n; ++w) {
@@ -113,10 +114,10 @@ struct TChunk {
     std::uint64_t Lines = 0;
     std::uint64_t FirstRow = 0;
     // Results of the parse.
-    std::vector<std::vector<std::uint32_t>> Gaps;     // per analog channel
-    std::vector<bool> Switched;                       // analog channels this chunk wrote as doubles
+    std::vector<std::vector<std::uint32_t>> Gaps; // per analog channel
+    std::vector<bool> Switched;                   // analog channels this chunk wrote as doubles
     std::vector<std::uint8_t> DigitalFirst, DigitalLast;
-    std::vector<std::vector<std::uint32_t>> Changes;  // per digital channel
+    std::vector<std::vector<std::uint32_t>> Changes; // per digital channel
     std::optional<std::uint64_t> ErrorRow;
     QString ErrorMessage;
 };
@@ -125,7 +126,8 @@ class TReader {
 public:
     TReader(const TDataFile& File, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
             const TReadOptions& Options)
-        : fFile(File), fCfg(Cfg), fTimeBase(TimeBase), fStore(Store), fOptions(Options), fA(Cfg.a), fD(Cfg.D) {}
+        : fFile(File), fCfg(Cfg), fTimeBase(TimeBase), fStore(Store), fOptions(Options), fA(Cfg.a),
+          fD(Cfg.D) {}
 
     void Run(const TOnProcess& OnProcess);
 
@@ -135,8 +137,8 @@ private:
     void CountLines(TChunk& Chunk) const;
     void ParseChunk(TChunk& Chunk);
     // Returns false and fills the chunk's error when the row is bad.
-    bool ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, std::vector<std::uint8_t>& UseDouble,
-                  std::vector<std::uint8_t>& Current);
+    bool ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
+                  std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current);
     void RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk) const;
     double* SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow);
 
@@ -163,8 +165,10 @@ void TReader::FindLineSeparator() {
             if (buf[i] == '\n') return;
             if (buf[i] == '\r') {
                 char next = 0;
-                if (i + 1 < n) next = buf[i + 1];
-                else fFile.Read(off + n, &next, 1);
+                if (i + 1 < n)
+                    next = buf[i + 1];
+                else
+                    fFile.Read(off + n, &next, 1);
                 if (next != '\n') fSep = '\r';
                 return;
             }
@@ -190,7 +194,8 @@ void TReader::CountLines(TChunk& Chunk) const {
     std::uint64_t lines = 0;
     char last = 0;
     for (std::uint64_t off = Chunk.Begin; off < Chunk.End && !fCancel.load(std::memory_order_relaxed);) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, Chunk.End - off));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, Chunk.End - off));
         const std::size_t n = fFile.Read(off, buf.data(), want);
         if (n == 0) break;
         lines += static_cast<std::uint64_t>(std::count(buf.data(), buf.data() + n, fSep));
@@ -233,10 +238,12 @@ inline bool FastInt(const char*& p, const char* e, std::int32_t& v) {
     if (s < e && (*s == '-' || *s == '+')) negative = *s++ == '-';
     const char* d0 = s;
     std::uint64_t acc = 0;
-    while (s < e && static_cast<unsigned>(*s - '0') < 10u && s - d0 < 10) acc = acc * 10 + static_cast<unsigned>(*s++ - '0');
+    while (s < e && static_cast<unsigned>(*s - '0') < 10u && s - d0 < 10)
+        acc = acc * 10 + static_cast<unsigned>(*s++ - '0');
     if (s == d0 || (s < e && *s != ',')) return false;
     if (acc > (negative ? 2147483648ull : 2147483647ull)) return false;
-    v = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(acc)) : static_cast<std::int32_t>(acc);
+    v = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(acc))
+                 : static_cast<std::int32_t>(acc);
     p = s;
     return true;
 }
@@ -276,14 +283,16 @@ bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& 
         std::int32_t iv;
         if (!UseDouble[c] && FastInt(p, e, iv)) {
             column.Raw32()[Row] = iv;
-            if (iv < column.Min() || iv > column.Max()) Chunk.Gaps[c].push_back(static_cast<std::uint32_t>(Row));
+            if (iv < column.Min() || iv > column.Max())
+                Chunk.Gaps[c].push_back(static_cast<std::uint32_t>(Row));
             continue;
         }
         const char* f = FieldEnd(p, e);
         double v;
         if (!TryParseReal(p, f, '.', v)) return false;
         p = f;
-        if (!UseDouble[c] && v >= -2147483648.0 && v <= 2147483647.0 && v == static_cast<double>(static_cast<std::int32_t>(v))) {
+        if (!UseDouble[c] && v >= -2147483648.0 && v <= 2147483647.0 &&
+            v == static_cast<double>(static_cast<std::int32_t>(v))) {
             column.Raw32()[Row] = static_cast<std::int32_t>(v);
         } else {
             if (!UseDouble[c]) {
@@ -307,7 +316,8 @@ bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& 
         } else {
             const char* f = FieldEnd(p, e);
             double v;
-            if (!TryParseReal(p, f, fOptions.DigitalDecimalSeparator, v) || (v != 0.0 && v != 1.0)) return false;
+            if (!TryParseReal(p, f, fOptions.DigitalDecimalSeparator, v) || (v != 0.0 && v != 1.0))
+                return false;
             value = v == 1.0;
             p = f;
         }
@@ -338,10 +348,12 @@ void TReader::ParseChunk(TChunk& Chunk) {
     const std::uint64_t lastRow = std::min(fRows, Chunk.FirstRow + Chunk.Lines);
     bool atEnd = false;
     while (row < lastRow) {
-        if (fCancel.load(std::memory_order_relaxed) || fFirstErrorRow.load(std::memory_order_relaxed) < row) return;
+        if (fCancel.load(std::memory_order_relaxed) || fFirstErrorRow.load(std::memory_order_relaxed) < row)
+            return;
         if (!atEnd) {
             if (filled == buf.size()) buf.resize(buf.size() * 2); // a line longer than the block
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size() - filled, Chunk.End - off));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buf.size() - filled, Chunk.End - off));
             const std::size_t n = fFile.Read(off, buf.data() + filled, want);
             off += n;
             filled += n;
@@ -367,7 +379,8 @@ void TReader::ParseChunk(TChunk& Chunk) {
             if (!ParseRow(lineBegin, lineEnd, row, Chunk, useDouble, current)) {
                 RowError(lineBegin, lineEnd, row, Chunk);
                 std::uint64_t seen = fFirstErrorRow.load();
-                while (row < seen && !fFirstErrorRow.compare_exchange_weak(seen, row)) {}
+                while (row < seen && !fFirstErrorRow.compare_exchange_weak(seen, row)) {
+                }
                 return;
             }
             pos = next;
@@ -384,17 +397,20 @@ void TReader::ParseChunk(TChunk& Chunk) {
 }
 
 void TReader::Run(const TOnProcess& OnProcess) {
-    const int threads = fOptions.Threads > 0 ? fOptions.Threads
-                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = fOptions.Threads > 0
+                            ? fOptions.Threads
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     auto tick = [&] {
-        if (OnProcess && !OnProcess(static_cast<std::uint32_t>(std::min<std::uint64_t>(fRowsDone.load(), UINT32_MAX))))
+        if (OnProcess &&
+            !OnProcess(static_cast<std::uint32_t>(std::min<std::uint64_t>(fRowsDone.load(), UINT32_MAX))))
             fCancel.store(true);
     };
 
     const std::uint64_t size = fFile.Size();
     FindLineSeparator();
     // Row-aligned chunks of a few megabytes, so two cores share the work evenly.
-    const std::uint64_t count = std::clamp<std::uint64_t>(size / std::max<std::uint64_t>(1, fOptions.ChunkBytes), 1, 4096);
+    const std::uint64_t count =
+        std::clamp<std::uint64_t>(size / std::max<std::uint64_t>(1, fOptions.ChunkBytes), 1, 4096);
     std::vector<std::uint64_t> bounds{0};
     for (std::uint64_t k = 1; k < count; ++k) {
         const std::uint64_t b = NextLineStart(size * k / count - 1);
@@ -406,8 +422,9 @@ void TReader::Run(const TOnProcess& OnProcess) {
         fChunks[k].Begin = bounds[k];
         fChunks[k].End = bounds[k + 1];
     }
-    RunParallel(fChunks.size(), threads, [&](std::size_t k) { CountLines(fChunks[k]); }, tick,
-                fOptions.ProgressIntervalMs);
+    RunParallel(
+        fChunks.size(), threads, [&](std::size_t k) { CountLines(fChunks[k]); }, tick,
+        fOptions.ProgressIntervalMs);
     if (fCancel) throw EAbort();
 
     std::uint64_t lines = 0;
@@ -423,8 +440,9 @@ void TReader::Run(const TOnProcess& OnProcess) {
     std::vector<std::size_t> work;
     for (std::size_t k = 0; k < fChunks.size(); ++k)
         if (fChunks[k].FirstRow < fRows) work.push_back(k);
-    RunParallel(work.size(), threads, [&](std::size_t i) { ParseChunk(fChunks[work[i]]); }, tick,
-                fOptions.ProgressIntervalMs);
+    RunParallel(
+        work.size(), threads, [&](std::size_t i) { ParseChunk(fChunks[work[i]]); }, tick,
+        fOptions.ProgressIntervalMs);
     if (fCancel) throw EAbort();
     if (OnProcess) OnProcess(static_cast<std::uint32_t>(fRows));
 
@@ -436,7 +454,8 @@ void TReader::Run(const TOnProcess& OnProcess) {
     for (std::size_t c = 0; c < fA; ++c) {
         TAnalogColumn& column = fStore.Analog[c];
         std::vector<std::uint32_t> gaps;
-        for (std::size_t k : work) gaps.insert(gaps.end(), fChunks[k].Gaps[c].begin(), fChunks[k].Gaps[c].end());
+        for (std::size_t k : work)
+            gaps.insert(gaps.end(), fChunks[k].Gaps[c].begin(), fChunks[k].Gaps[c].end());
         column.SetGaps(gaps);
         if (column.IsInteger()) continue;
         // Chunks that never met a fractional value wrote integers: carry them over.

@@ -12,7 +12,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Decimal exponent of the leading significant digit, to tell an overflow from an underflow.
 long LeadingExponent(const char* b, const char* e) {
@@ -42,7 +44,9 @@ long LeadingExponent(const char* b, const char* e) {
     return (intDigits > 0 ? intDigits : -leadingFracZeros) + exponent;
 }
 
-QString QuotedValue(const QString& Text) { return QLatin1Char('\'') + Text + QLatin1Char('\''); }
+QString QuotedValue(const QString& Text) {
+    return QLatin1Char('\'') + Text + QLatin1Char('\'');
+}
 
 QChar LocaleSeparator(const QString& Format, QChar Fallback) {
     for (QChar c : Format)
@@ -82,7 +86,9 @@ int DaysInMonth(int y, int m) {
     return m == 2 && leap ? 29 : days[static_cast<size_t>(m - 1)];
 }
 
-QString Pad(int Value, int Width) { return QStringLiteral("%1").arg(Value, Width, 10, QLatin1Char('0')); }
+QString Pad(int Value, int Width) {
+    return QStringLiteral("%1").arg(Value, Width, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -164,7 +170,8 @@ double StrToFloat(const QString& Text, QChar DecimalSeparator) {
 
 std::optional<std::int64_t> RoundHalfEven(double Value) {
     if (!std::isfinite(Value) || std::fabs(Value) >= 9.2e18) return std::nullopt;
-    return static_cast<std::int64_t>(std::nearbyint(Value)); // default rounding mode: to nearest, ties to even
+    return static_cast<std::int64_t>(
+        std::nearbyint(Value)); // default rounding mode: to nearest, ties to even
 }
 
 bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MSec,
@@ -174,10 +181,10 @@ bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int S
     if (Hour < 0 || Hour > 23 || Minute < 0 || Minute > 59 || Second < 0 || Second > 59 || MSec < 0 ||
         MSec > 999)
         return false;
-    const std::int64_t days = DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) -
-                              EpochShift;
-    const double time =
-        static_cast<double>(((Hour * 60 + Minute) * 60 + Second) * 1000 + MSec) / static_cast<double>(MSecsPerDay);
+    const std::int64_t days =
+        DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - EpochShift;
+    const double time = static_cast<double>(((Hour * 60 + Minute) * 60 + Second) * 1000 + MSec) /
+                        static_cast<double>(MSecsPerDay);
     Value = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
     return true;
 }
@@ -230,14 +237,22 @@ QString FormatDateTime(const QString& Pattern, TDateTime Value, QChar DateSepara
             i += static_cast<qsizetype>(qstrlen(token));
             return true;
         };
-        if (take("yyyy")) out += Pad(y, 4);
-        else if (take("yy")) out += Pad(y % 100, 2);
-        else if (take("mm")) out += Pad(mo, 2);
-        else if (take("dd")) out += Pad(d, 2);
-        else if (take("hh")) out += Pad(h, 2);
-        else if (take("nn")) out += Pad(mi, 2);
-        else if (take("ss")) out += Pad(s, 2);
-        else if (take("zzz")) out += Pad(ms, 3);
+        if (take("yyyy"))
+            out += Pad(y, 4);
+        else if (take("yy"))
+            out += Pad(y % 100, 2);
+        else if (take("mm"))
+            out += Pad(mo, 2);
+        else if (take("dd"))
+            out += Pad(d, 2);
+        else if (take("hh"))
+            out += Pad(h, 2);
+        else if (take("nn"))
+            out += Pad(mi, 2);
+        else if (take("ss"))
+            out += Pad(s, 2);
+        else if (take("zzz"))
+            out += Pad(ms, 3);
         else {
             const QChar c = Pattern[i++];
             out += c == QLatin1Char('/') ? DateSeparator : c == QLatin1Char(':') ? TimeSeparator : c;
@@ -288,7 +303,7 @@ namespace {
 
 struct TFloatSection {
     QString Prefix, Suffix;
-    int IntZeros = 0;  // forced integer digits
+    int IntZeros = 0; // forced integer digits
     int MinDecimals = 0, MaxDecimals = 0;
     bool Grouping = false;
     bool HasPlaceholder = false;
@@ -318,9 +333,12 @@ TFloatSection ParseSection(const QString& s) {
     bool fraction = false;
     for (qsizetype i = first; i <= last; ++i) {
         const QChar c = s[i];
-        if (c == u'.') fraction = true;
-        else if (c == u',') f.Grouping = f.Grouping || !fraction;
-        else if (!fraction) f.IntZeros += c == u'0' ? 1 : 0;
+        if (c == u'.')
+            fraction = true;
+        else if (c == u',')
+            f.Grouping = f.Grouping || !fraction;
+        else if (!fraction)
+            f.IntZeros += c == u'0' ? 1 : 0;
         else {
             ++f.MaxDecimals;
             if (c == u'0') f.MinDecimals = f.MaxDecimals;
@@ -382,7 +400,8 @@ QString FormatFloat(const QString& Pattern, double Value, const QLocale& Locale)
             fracPart = all.substr(all.size() - keep);
         }
     }
-    while (fracPart.size() > static_cast<size_t>(f.MinDecimals) && !fracPart.empty() && fracPart.back() == '0')
+    while (fracPart.size() > static_cast<size_t>(f.MinDecimals) && !fracPart.empty() &&
+           fracPart.back() == '0')
         fracPart.pop_back();
     while (fracPart.size() < static_cast<size_t>(f.MinDecimals)) fracPart.push_back('0');
     size_t nz = intPart.find_first_not_of('0');
@@ -397,7 +416,9 @@ QString FormatFloat(const QString& Pattern, double Value, const QLocale& Locale)
         if (f.Grouping && i > 0 && (intPart.size() - i) % 3 == 0) number += group;
         number += QLatin1Char(intPart[i]);
     }
-    if (!fracPart.empty()) number += Locale.decimalPoint() + QString::fromLatin1(fracPart.data(), static_cast<qsizetype>(fracPart.size()));
+    if (!fracPart.empty())
+        number += Locale.decimalPoint() +
+                  QString::fromLatin1(fracPart.data(), static_cast<qsizetype>(fracPart.size()));
     if (number.isEmpty()) number = QStringLiteral("0");
     return (negative && !allZero ? QStringLiteral("-") : QString()) + f.Prefix + number + f.Suffix;
 }

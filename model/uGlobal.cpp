@@ -1,12 +1,15 @@
 #include "uGlobal.h"
 
-Exception::Exception(QString Message) : fMessage(std::move(Message)), fUtf8(fMessage.toUtf8()) {}
+Exception::Exception(QString Message) : fMessage(std::move(Message)), fUtf8(fMessage.toUtf8()) {
+}
 
 bool IsReserveName(const QString& ch_id) {
     return !ch_id.isEmpty() && ch_id.startsWith(QLatin1Char('[')) && ch_id.endsWith(QLatin1Char(']'));
 }
 
-bool StrContains(const QString& Text, QChar Sep) { return Text.contains(Sep); }
+bool StrContains(const QString& Text, QChar Sep) {
+    return Text.contains(Sep);
+}
 
 QString TextBefore(const QString& Text, QChar Sep) {
     const qsizetype p = Text.indexOf(Sep);

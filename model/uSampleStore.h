@@ -10,7 +10,8 @@
 template <typename T> class TColumnBuffer {
 public:
     TColumnBuffer() = default;
-    explicit TColumnBuffer(std::size_t Count) : fData(std::make_unique_for_overwrite<T[]>(Count)), fCount(Count) {}
+    explicit TColumnBuffer(std::size_t Count)
+        : fData(std::make_unique_for_overwrite<T[]>(Count)), fCount(Count) {}
     T* data() { return fData.get(); }
     const T* data() const { return fData.get(); }
     std::size_t size() const { return fCount; }
@@ -34,7 +35,8 @@ private:
 class TAnalogColumn {
 public:
     TAnalogColumn() = default;
-    TAnalogColumn(double a, double b, std::int32_t min, std::int32_t max) : fA(a), fB(b), fMin(min), fMax(max) {}
+    TAnalogColumn(double a, double b, std::int32_t min, std::int32_t max)
+        : fA(a), fB(b), fMin(min), fMax(max) {}
 
     std::size_t Count() const { return fCount; }
     double Raw(std::size_t i) const { return fRaw64.empty() ? static_cast<double>(fRaw32[i]) : fRaw64[i]; }

@@ -34,8 +34,10 @@ QStringList CfgWith(std::initializer_list<std::pair<int, QString>> Changes) {
     QStringList lines = BaseCfg.split(QLatin1Char('\n'));
     lines.removeLast();
     for (auto it = std::rbegin(Changes); it != std::rend(Changes); ++it) {
-        if (it->second.isNull()) lines.removeAt(it->first);
-        else lines[it->first] = it->second;
+        if (it->second.isNull())
+            lines.removeAt(it->first);
+        else
+            lines[it->first] = it->second;
     }
     return lines;
 }
@@ -53,8 +55,10 @@ QString Field(const TCfgFile& c, const QString& Key) {
     if (Key == u"samp") return QString::number(c.samp);
     if (Key == u"endsamp") return QString::number(c.endsamp);
     if (Key == u"timemult") return QString::number(c.timemult);
-    if (Key == u"first") return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), c.dt_First, u'-', u':');
-    if (Key == u"trigger") return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), c.dt_Trigger, u'-', u':');
+    if (Key == u"first")
+        return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), c.dt_First, u'-', u':');
+    if (Key == u"trigger")
+        return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), c.dt_Trigger, u'-', u':');
     if (Key == u"a0.ch_id") return a0.ch_id;
     if (Key == u"a0.PS") return a0.PS == TPS::P ? QStringLiteral("P") : QStringLiteral("S");
     if (Key == u"a0.primary") return QString::number(a0.primary);
@@ -170,31 +174,45 @@ private Q_SLOTS:
         const QString intError = ErrorOf([&] { QCOMPARE(StrToInt(text), static_cast<int>(value)); });
         QCOMPARE(intError, intOk ? QString() : QStringLiteral("'%1' is not a valid integer value").arg(text));
         const QString realError = ErrorOf([&] { QCOMPARE(StrToFloat(text), value); });
-        QCOMPARE(realError, realOk ? QString() : QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        QCOMPARE(realError,
+                 realOk ? QString() : QStringLiteral("'%1' is not a valid floating point value").arg(text));
     }
 
     void dateTimeLine_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expected"); // date-time text, or "!" + error message
-        QTest::newRow("day first") << "05/03/2019,10:11:12.123456" << "2019-03-05 10:11:12.123";
-        QTest::newRow("month first") << "03/25/2019,10:11:12.123456" << "2019-03-25 10:11:12.123";
-        QTest::newRow("two-digit year") << "05/03/19,10:11:12.123456" << "2019-03-05 10:11:12.123";
-        QTest::newRow("fraction as ms") << "05/03/2019,10:11:12.5" << "2019-03-05 10:11:12.005";
-        QTest::newRow("fraction 050") << "05/03/2019,10:11:12.050" << "2019-03-05 10:11:12.050";
-        QTest::newRow("colon fraction") << "05/03/2019,10:11:12:500" << "2019-03-05 10:11:12.500";
-        QTest::newRow("no fraction") << "05/03/2019,10:11:12" << "!Неверный формат даты времени:12";
-        QTest::newRow("month 13") << "13/13/2019,10:11:12.000" << "!Недопустимая дата или время: 13.13.2019 10:11:12.000";
-        QTest::newRow("day 31 of April") << "31/04/2019,10:11:12.000" << "!Недопустимая дата или время: 31.04.2019 10:11:12.000";
-        QTest::newRow("hour 24") << "01/04/2019,24:00:00.000" << "!Недопустимая дата или время: 01.04.2019 24:00:00.000";
-        QTest::newRow("1000 ms") << "01/04/2019,10:00:00.1000" << "!Недопустимая дата или время: 01.04.2019 10:00:00.1000";
-        QTest::newRow("bad day") << "x/04/2019,10:00:00.000" << "!'x' is not a valid integer value";
+        QTest::newRow("day first") << "05/03/2019,10:11:12.123456"
+                                   << "2019-03-05 10:11:12.123";
+        QTest::newRow("month first") << "03/25/2019,10:11:12.123456"
+                                     << "2019-03-25 10:11:12.123";
+        QTest::newRow("two-digit year") << "05/03/19,10:11:12.123456"
+                                        << "2019-03-05 10:11:12.123";
+        QTest::newRow("fraction as ms") << "05/03/2019,10:11:12.5"
+                                        << "2019-03-05 10:11:12.005";
+        QTest::newRow("fraction 050") << "05/03/2019,10:11:12.050"
+                                      << "2019-03-05 10:11:12.050";
+        QTest::newRow("colon fraction") << "05/03/2019,10:11:12:500"
+                                        << "2019-03-05 10:11:12.500";
+        QTest::newRow("no fraction") << "05/03/2019,10:11:12"
+                                     << "!Неверный формат даты времени:12";
+        QTest::newRow("month 13") << "13/13/2019,10:11:12.000"
+                                  << "!Недопустимая дата или время: 13.13.2019 10:11:12.000";
+        QTest::newRow("day 31 of April") << "31/04/2019,10:11:12.000"
+                                         << "!Недопустимая дата или время: 31.04.2019 10:11:12.000";
+        QTest::newRow("hour 24") << "01/04/2019,24:00:00.000"
+                                 << "!Недопустимая дата или время: 01.04.2019 24:00:00.000";
+        QTest::newRow("1000 ms") << "01/04/2019,10:00:00.1000"
+                                 << "!Недопустимая дата или время: 01.04.2019 10:00:00.1000";
+        QTest::newRow("bad day") << "x/04/2019,10:00:00.000"
+                                 << "!'x' is not a valid integer value";
     }
     void dateTimeLine() {
         QFETCH(QString, line);
         QFETCH(QString, expected);
         QString text;
         const QString error = ErrorOf([&] {
-            text = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), ParseCfgDateTime(line), u'-', u':');
+            text =
+                FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), ParseCfgDateTime(line), u'-', u':');
         });
         QCOMPARE(error.isEmpty() ? text : QLatin1Char('!') + error, expected);
     }
@@ -216,18 +234,30 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("en");
         QTest::addColumn<QString>("ru");
-        QTest::newRow("0.00") << "0.00" << 3.14159 << "3.14" << "3,14";
-        QTest::newRow("0.00 half up") << "0.00" << 0.125 << "0.13" << "0,13";
-        QTest::newRow("0.00 negative") << "0.00" << -2.5 << "-2.50" << "-2,50";
-        QTest::newRow("0.00 negative zero") << "0.00" << -0.001 << "0.00" << "0,00";
-        QTest::newRow("grouping") << "#,##0.##" << 1234567.891 << "1,234,567.89" << QString::fromUtf8("1\u00a0234\u00a0567,89");
-        QTest::newRow("grouping integer") << "#,##0.##" << 5.0 << "5" << "5";
-        QTest::newRow("optional decimals") << "######0.0##" << 12.5 << "12.5" << "12,5";
-        QTest::newRow("optional decimals round") << "######0.0##" << 0.12345 << "0.123" << "0,123";
-        QTest::newRow("carry") << "0.0" << 9.96 << "10.0" << "10,0";
-        QTest::newRow("sections") << "0.0;(0.0);zero" << -1.25 << "(1.3)" << "(1,3)";
-        QTest::newRow("zero section") << "0.0;(0.0);zero" << 0.0 << "zero" << "zero";
-        QTest::newRow("literal") << "0.0 ms" << 1.0 << "1.0 ms" << "1,0 ms";
+        QTest::newRow("0.00") << "0.00" << 3.14159 << "3.14"
+                              << "3,14";
+        QTest::newRow("0.00 half up") << "0.00" << 0.125 << "0.13"
+                                      << "0,13";
+        QTest::newRow("0.00 negative") << "0.00" << -2.5 << "-2.50"
+                                       << "-2,50";
+        QTest::newRow("0.00 negative zero") << "0.00" << -0.001 << "0.00"
+                                            << "0,00";
+        QTest::newRow("grouping") << "#,##0.##" << 1234567.891 << "1,234,567.89"
+                                  << QString::fromUtf8("1\u00a0234\u00a0567,89");
+        QTest::newRow("grouping integer") << "#,##0.##" << 5.0 << "5"
+                                          << "5";
+        QTest::newRow("optional decimals") << "######0.0##" << 12.5 << "12.5"
+                                           << "12,5";
+        QTest::newRow("optional decimals round") << "######0.0##" << 0.12345 << "0.123"
+                                                 << "0,123";
+        QTest::newRow("carry") << "0.0" << 9.96 << "10.0"
+                               << "10,0";
+        QTest::newRow("sections") << "0.0;(0.0);zero" << -1.25 << "(1.3)"
+                                  << "(1,3)";
+        QTest::newRow("zero section") << "0.0;(0.0);zero" << 0.0 << "zero"
+                                      << "zero";
+        QTest::newRow("literal") << "0.0 ms" << 1.0 << "1.0 ms"
+                                 << "1,0 ms";
     }
     void formats() {
         QFETCH(QString, pattern);
@@ -266,76 +296,96 @@ private Q_SLOTS:
 
     void loadFromFile_data() {
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QString>("error");    // LastError of a refusal, or "!" + raised message
+        QTest::addColumn<QString>("error");      // LastError of a refusal, or "!" + raised message
         QTest::addColumn<QStringList>("checks"); // key=value pairs of a successful parse
         const QString rev = QStringLiteral("Потдерживается только стандарт COMTRADE 1999");
         QTest::newRow("complete") << CfgWith({}) << QString()
-                                  << QStringList{"station_name=Station", "rec_dev_id=Device", "rev_year=1999",
-                                                 "TT=3", "a=2", "D=1", "freq=50", "nrates=1", "samp=1000",
-                                                 "endsamp=3", "first=2024-03-15 10:22:31.400",
-                                                 "trigger=2024-03-15 10:22:31.500", "timemult=1", "a1.skew=0",
-                                                 "d0.ch_id=Trip", "d0.y=0"};
-        QTest::newRow("two-field station line") << CfgWith({{0, "St,Dev"}}) << QString()
-                                                << QStringList{"station_name=St", "rec_dev_id=Dev", "rev_year=0"};
-        QTest::newRow("station line without comma") << CfgWith({{0, "Dev only"}}) << QString()
-                                                     << QStringList{"station_name=", "rec_dev_id=Dev only"};
+                                  << QStringList{"station_name=Station",
+                                                 "rec_dev_id=Device",
+                                                 "rev_year=1999",
+                                                 "TT=3",
+                                                 "a=2",
+                                                 "D=1",
+                                                 "freq=50",
+                                                 "nrates=1",
+                                                 "samp=1000",
+                                                 "endsamp=3",
+                                                 "first=2024-03-15 10:22:31.400",
+                                                 "trigger=2024-03-15 10:22:31.500",
+                                                 "timemult=1",
+                                                 "a1.skew=0",
+                                                 "d0.ch_id=Trip",
+                                                 "d0.y=0"};
+        QTest::newRow("two-field station line")
+            << CfgWith({{0, "St,Dev"}}) << QString()
+            << QStringList{"station_name=St", "rec_dev_id=Dev", "rev_year=0"};
+        QTest::newRow("station line without comma")
+            << CfgWith({{0, "Dev only"}}) << QString() << QStringList{"station_name=", "rec_dev_id=Dev only"};
         QTest::newRow("revision 1991") << CfgWith({{0, "St,Dev,1991"}}) << rev << QStringList{};
-        QTest::newRow("revision not a number") << CfgWith({{0, "St,Dev,x"}}) << "!'x' is not a valid integer value"
-                                               << QStringList{};
-        QTest::newRow("lower-case A") << CfgWith({{1, "3,2a,1D"}}) << "Не указано количество аналоговых каналов"
-                                      << QStringList{};
+        QTest::newRow("revision not a number")
+            << CfgWith({{0, "St,Dev,x"}}) << "!'x' is not a valid integer value" << QStringList{};
+        QTest::newRow("lower-case A")
+            << CfgWith({{1, "3,2a,1D"}}) << "Не указано количество аналоговых каналов" << QStringList{};
         QTest::newRow("missing D") << CfgWith({{1, "3,2A,1"}}) << "Не указано количество дискретных каналов"
                                    << QStringList{};
         QTest::newRow("sum") << CfgWith({{1, "4,2A,1D"}})
-                             << "Количество каналов не совпадает с суммой аналоговых и дискретных" << QStringList{};
-        QTest::newRow("negative count") << CfgWith({{1, "3,-1A,4D"}}) << "!'-1' is not a valid integer value"
-                                        << QStringList{};
-        QTest::newRow("ten-field analog") << CfgWith({{2, "1,IA,A,Line,A,0.5,1,0,-100,100"}}) << QString()
-                                          << QStringList{"a0.primary=1", "a0.secondory=1", "a0.PS=P", "a0.max=100"};
+                             << "Количество каналов не совпадает с суммой аналоговых и дискретных"
+                             << QStringList{};
+        QTest::newRow("negative count")
+            << CfgWith({{1, "3,-1A,4D"}}) << "!'-1' is not a valid integer value" << QStringList{};
+        QTest::newRow("ten-field analog")
+            << CfgWith({{2, "1,IA,A,Line,A,0.5,1,0,-100,100"}}) << QString()
+            << QStringList{"a0.primary=1", "a0.secondory=1", "a0.PS=P", "a0.max=100"};
         QTest::newRow("secondary S") << CfgWith({{2, "1,IA,A,Line,A,0.5,1,0,-100,100,600,5,S"}}) << QString()
                                      << QStringList{"a0.PS=S", "a0.primary=600", "a0.secondory=5"};
         QTest::newRow("secondary s") << CfgWith({{2, "1,IA,A,Line,A,0.5,1,0,-100,100,600,5,s"}}) << QString()
                                      << QStringList{"a0.PS=S"};
-        QTest::newRow("PS x") << CfgWith({{2, "1,IA,A,Line,A,0.5,1,0,-100,100,600,5,x"}})
-                              << "Не указано какие значения (первичные/вторичные) приведены в аналоговом канале"
-                              << QStringList{};
+        QTest::newRow("PS x")
+            << CfgWith({{2, "1,IA,A,Line,A,0.5,1,0,-100,100,600,5,x"}})
+            << "Не указано какие значения (первичные/вторичные) приведены в аналоговом канале"
+            << QStringList{};
         QTest::newRow("no units") << CfgWith({{2, "1,IA,A,Line,,0.5,1,0,-100,100,1,1,P"}})
                                   << "Не указаны еденицы измерения для аналогового канала" << QStringList{};
-        QTest::newRow("reserve") << CfgWith({{2, "1,[Reserve 1],A,Line,A,0.5,1,0,-100,100,1,1,P"}}) << QString()
-                                 << QStringList{"a0.ch_id=[Reserve 1]", "a0.reserve=1"};
+        QTest::newRow("reserve") << CfgWith({{2, "1,[Reserve 1],A,Line,A,0.5,1,0,-100,100,1,1,P"}})
+                                 << QString() << QStringList{"a0.ch_id=[Reserve 1]", "a0.reserve=1"};
         QTest::newRow("not reserve") << CfgWith({{2, "1,Reserve [1],A,Line,A,0.5,1,0,-100,100,1,1,P"}})
                                      << QString() << QStringList{"a0.reserve=0"};
         QTest::newRow("bad multiplier") << CfgWith({{2, "1,IA,A,Line,A,0;5,1,0,-100,100,1,1,P"}})
                                         << "!'0;5' is not a valid floating point value" << QStringList{};
-        QTest::newRow("three-field digital") << CfgWith({{4, "1,Trip, 1 "}}) << QString()
-                                             << QStringList{"d0.ch_id=Trip", "d0.ph=", "d0.y=1"};
-        QTest::newRow("digital without state") << CfgWith({{4, "1,Trip,,, "}})
-                                               << "Не указано состояние дискретного входа по умолчанию"
-                                               << QStringList{};
+        QTest::newRow("three-field digital")
+            << CfgWith({{4, "1,Trip, 1 "}}) << QString() << QStringList{"d0.ch_id=Trip", "d0.ph=", "d0.y=1"};
+        QTest::newRow("digital without state")
+            << CfgWith({{4, "1,Trip,,, "}}) << "Не указано состояние дискретного входа по умолчанию"
+            << QStringList{};
         QTest::newRow("empty frequency") << CfgWith({{5, ""}}) << QString() << QStringList{"freq=50"};
         QTest::newRow("empty nrates") << CfgWith({{6, ""}}) << QString() << QStringList{"nrates=0"};
-        QTest::newRow("rate without samp") << CfgWith({{7, ",1000"}}) << QString()
-                                           << QStringList{"samp=-1", "endsamp=1000"};
-        QTest::newRow("rate line without comma") << CfgWith({{7, "1000"}}) << QString()
-                                                 << QStringList{"samp=-1", "endsamp=1000"};
-        QTest::newRow("rate without endsamp") << CfgWith({{7, "1000,"}}) << "!endsamp не задано" << QStringList{};
+        QTest::newRow("rate without samp")
+            << CfgWith({{7, ",1000"}}) << QString() << QStringList{"samp=-1", "endsamp=1000"};
+        QTest::newRow("rate line without comma")
+            << CfgWith({{7, "1000"}}) << QString() << QStringList{"samp=-1", "endsamp=1000"};
+        QTest::newRow("rate without endsamp")
+            << CfgWith({{7, "1000,"}}) << "!endsamp не задано" << QStringList{};
         QTest::newRow("dotted date") << CfgWith({{8, "15.03.2024,10:22:31.400000"}}) << QString()
                                      << QStringList{"first=2024-03-15 10:22:31.400"};
-        QTest::newRow("date without separators") << CfgWith({{8, "15032024,10:22:31.400000"}})
-                                                 << "!Неверный формат даты времени" << QStringList{};
+        QTest::newRow("date without separators")
+            << CfgWith({{8, "15032024,10:22:31.400000"}}) << "!Неверный формат даты времени" << QStringList{};
         QTest::newRow("ascii lower-case") << CfgWith({{10, "ascii"}}) << QString() << QStringList{};
-        QTest::newRow("binary") << CfgWith({{10, "BINARY"}}) << "Потдерживается только файл данных в стандарте ASCII"
-                                << QStringList{};
-        QTest::newRow("ascii with blank") << CfgWith({{10, "ASCII "}})
-                                          << "Потдерживается только файл данных в стандарте ASCII" << QStringList{};
-        QTest::newRow("no timemult line") << CfgWith({{11, QString()}}) << QString() << QStringList{"timemult=1"};
-        QTest::newRow("blank timemult line") << CfgWith({{11, " "}}) << QString() << QStringList{"timemult=1"};
+        QTest::newRow("binary") << CfgWith({{10, "BINARY"}})
+                                << "Потдерживается только файл данных в стандарте ASCII" << QStringList{};
+        QTest::newRow("ascii with blank")
+            << CfgWith({{10, "ASCII "}}) << "Потдерживается только файл данных в стандарте ASCII"
+            << QStringList{};
+        QTest::newRow("no timemult line")
+            << CfgWith({{11, QString()}}) << QString() << QStringList{"timemult=1"};
+        QTest::newRow("blank timemult line")
+            << CfgWith({{11, " "}}) << QString() << QStringList{"timemult=1"};
         QTest::newRow("timemult") << CfgWith({{11, "0.5"}}) << QString() << QStringList{"timemult=0.5"};
-        QTest::newRow("cut after counts") << QStringList{"St,Dev,1999", "3,2A,1D", "1,IA,A,Line,A,0.5,1,0,-100,100,1,1,P"}
-                                          << "!List index out of bounds (3)" << QStringList{};
+        QTest::newRow("cut after counts")
+            << QStringList{"St,Dev,1999", "3,2A,1D", "1,IA,A,Line,A,0.5,1,0,-100,100,1,1,P"}
+            << "!List index out of bounds (3)" << QStringList{};
         QTest::newRow("empty file") << QStringList{} << "!List index out of bounds (0)" << QStringList{};
-        QTest::newRow("huge counts, short file") << CfgWith({{1, "65535,2A,65533D"}})
-                                                 << "!'' is not a valid integer value" << QStringList{};
+        QTest::newRow("huge counts, short file")
+            << CfgWith({{1, "65535,2A,65533D"}}) << "!'' is not a valid integer value" << QStringList{};
     }
     void loadFromFile() {
         QFETCH(QStringList, lines);
@@ -357,14 +407,16 @@ private Q_SLOTS:
     }
 
     void cfgText() {
-        // NUL characters between the characters of a two-byte text are dropped; every line break style ends a line.
+        // NUL characters between the characters of a two-byte text are dropped; every line break style ends a
+        // line.
         QByteArray bytes("S\0t\0,\0D\0\r\nline2\rline3\n\nlast\r\n", 30);
         QCOMPARE(SplitCfgText(bytes, TEncoding::Windows),
                  (QStringList{"St,D", "line2", "line3", "", "last"}));
         // The same byte is a different letter in the two code pages.
         const QByteArray cyr("\x8f\xe3\xe1\xaa", 4);
         QCOMPARE(SplitCfgText(cyr, TEncoding::CP866).value(0), QStringLiteral("Пуск"));
-        QCOMPARE(SplitCfgText(QByteArray("\xcf\xf3\xf1\xea"), TEncoding::Windows).value(0), QStringLiteral("Пуск"));
+        QCOMPARE(SplitCfgText(QByteArray("\xcf\xf3\xf1\xea"), TEncoding::Windows).value(0),
+                 QStringLiteral("Пуск"));
         TEncoding e;
         QVERIFY(EncodingFromText(QStringLiteral("cp866"), e) && e == TEncoding::CP866);
         QVERIFY(!EncodingFromText(QStringLiteral("utf8"), e));
@@ -398,15 +450,16 @@ private Q_SLOTS:
                  QStringLiteral("Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. "
                                 "Потдерживается только стандарт COMTRADE 1999"));
         WriteFile(d + "/cut.cfg", "St,Dev,1999\n");
-        QCOMPARE(ErrorOf([&] { LoadCfgFile(d + "/cut.cfg", TEncoding::Windows, cfg); }),
-                 QStringLiteral("Ошибка загрузки данных из файла конфигурации. List index out of bounds (1)"));
+        QCOMPARE(
+            ErrorOf([&] { LoadCfgFile(d + "/cut.cfg", TEncoding::Windows, cfg); }),
+            QStringLiteral("Ошибка загрузки данных из файла конфигурации. List index out of bounds (1)"));
     }
 
     void rateTime_data() {
         QTest::addColumn<int>("nrates");
         QTest::addColumn<double>("samp");
         QTest::addColumn<double>("timemult");
-        QTest::addColumn<int>("firstMs");   // first sample, ms after a fixed instant
+        QTest::addColumn<int>("firstMs"); // first sample, ms after a fixed instant
         QTest::addColumn<int>("triggerMs");
         QTest::addColumn<int>("timestamp");
         QTest::addColumn<int>("n");
@@ -419,11 +472,12 @@ private Q_SLOTS:
         QTest::newRow("half to even up") << 1 << 4000000.0 << 1.0 << 0 << 0 << 0 << 4 << "1";
         QTest::newRow("time stamps") << 1 << 0.0 << 1.0 << 0 << 10 << 2500 << 99 << "-7500";
         QTest::newRow("time stamps with multiplier") << 1 << -1.0 << 0.5 << 0 << 0 << 3 << 1 << "2";
-        QTest::newRow("negative time stamp") << 1 << 0.0 << 1.0 << 0 << 0 << -1 << 1
-                                             << "!samp, nrates и timestamp не заданы";
+        QTest::newRow("negative time stamp")
+            << 1 << 0.0 << 1.0 << 0 << 0 << -1 << 1 << "!samp, nrates и timestamp не заданы";
         QTest::newRow("nrates 0") << 0 << 1000.0 << 1.0 << 0 << 0 << 0 << 1 << "!nrates не равен одному";
         QTest::newRow("nrates 2") << 2 << 1000.0 << 1.0 << 0 << 0 << 0 << 1 << "!nrates не равен одному";
-        QTest::newRow("beyond 32 bits") << 1 << 1.0 << 1.0 << 0 << 0 << 0 << 3000 << "!Время отсчёта вне допустимого диапазона";
+        QTest::newRow("beyond 32 bits")
+            << 1 << 1.0 << 1.0 << 0 << 0 << 0 << 3000 << "!Время отсчёта вне допустимого диапазона";
     }
     void rateTime() {
         QFETCH(int, nrates);
@@ -438,7 +492,8 @@ private Q_SLOTS:
         TRateTime t;
         QString result;
         const QString error = ErrorOf([&] {
-            t.CreateTimeLine(nrates, samp, timemult, MSecsToDateTime(base + firstMs), MSecsToDateTime(base + triggerMs));
+            t.CreateTimeLine(nrates, samp, timemult, MSecsToDateTime(base + firstMs),
+                             MSecsToDateTime(base + triggerMs));
             result = QString::number(t.GetRateTime(timestamp, n));
         });
         QCOMPARE(error.isEmpty() ? result : QLatin1Char('!') + error, expected);
@@ -464,38 +519,57 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("expected"); // per row: time;a0;a1;d0 with "g" marking a gap
         QTest::newRow("values") << QByteArray("1,0,10,-5,1\n") << 1 << QString() << "-100000;6;-1.5;1";
-        QTest::newRow("too few fields") << QByteArray("1,0,10,-5\n") << 1
-                                        << "Длина строки данных не соответствует кол-ву каналов. Номер строки: 1" << "";
-        QTest::newRow("too many fields") << QByteArray("1,0,10,-5,1,\n") << 1
-                                         << "Длина строки данных не соответствует кол-ву каналов. Номер строки: 1" << "";
-        QTest::newRow("bad value") << QByteArray("1,0,10,x,1\n") << 1 << "Ошибка разбора строки данных: 1" << "";
-        QTest::newRow("empty value") << QByteArray("1,0,10,,1\n") << 1 << "Ошибка разбора строки данных: 1" << "";
-        QTest::newRow("digital 2") << QByteArray("1,0,10,5,2\n") << 1 << "Ошибка разбора строки данных: 1" << "";
-        QTest::newRow("digital 0.5") << QByteArray(" 7,0,10,5,0.5\n") << 1 << "Ошибка разбора строки данных:  7" << "";
+        QTest::newRow("too few fields")
+            << QByteArray("1,0,10,-5\n") << 1
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: 1"
+            << "";
+        QTest::newRow("too many fields")
+            << QByteArray("1,0,10,-5,1,\n") << 1
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: 1"
+            << "";
+        QTest::newRow("bad value") << QByteArray("1,0,10,x,1\n") << 1 << "Ошибка разбора строки данных: 1"
+                                   << "";
+        QTest::newRow("empty value") << QByteArray("1,0,10,,1\n") << 1 << "Ошибка разбора строки данных: 1"
+                                     << "";
+        QTest::newRow("digital 2") << QByteArray("1,0,10,5,2\n") << 1 << "Ошибка разбора строки данных: 1"
+                                   << "";
+        QTest::newRow("digital 0.5") << QByteArray(" 7,0,10,5,0.5\n") << 1
+                                     << "Ошибка разбора строки данных:  7"
+                                     << "";
         QTest::newRow("digital 1.0") << QByteArray("1,0,10,5,1.0\n") << 1 << QString() << "-100000;6;3.5;1";
-        QTest::newRow("empty time stamp") << QByteArray("1,,10,5,1\n") << 1 << "Ошибка разбора строки данных: 1" << "";
+        QTest::newRow("empty time stamp")
+            << QByteArray("1,,10,5,1\n") << 1 << "Ошибка разбора строки данных: 1"
+            << "";
         QTest::newRow("fewer rows than endsamp")
             << QByteArray("1,0,10,5,1\n") << 2
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " << "";
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: "
+            << "";
         QTest::newRow("empty line") << QByteArray("1,0,10,5,1\n\n3,0,1,1,1\n") << 3
-                                    << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " << "";
-        QTest::newRow("first bad row wins") << QByteArray("1,0,1,1,1\n2,0,x,1,1\n3,0,1\n") << 3
-                                            << "Ошибка разбора строки данных: 2" << "";
-        QTest::newRow("more rows than endsamp") << QByteArray("1,0,10,5,1\n2,0,12,6,0\ngarbage\n") << 2 << QString()
-                                                << "-100000;6;3.5;1|-99000;7;4;0";
-        QTest::newRow("gaps keep raw values") << QByteArray("1,0,100,101,0\n2,0,-101,-100,1\n") << 2 << QString()
-                                              << "-100000;51;g101;0|-99000;g-101;-49;1";
+                                    << "Длина строки данных не соответствует кол-ву каналов. Номер строки: "
+                                    << "";
+        QTest::newRow("first bad row wins")
+            << QByteArray("1,0,1,1,1\n2,0,x,1,1\n3,0,1\n") << 3 << "Ошибка разбора строки данных: 2"
+            << "";
+        QTest::newRow("more rows than endsamp") << QByteArray("1,0,10,5,1\n2,0,12,6,0\ngarbage\n") << 2
+                                                << QString() << "-100000;6;3.5;1|-99000;7;4;0";
+        QTest::newRow("gaps keep raw values") << QByteArray("1,0,100,101,0\n2,0,-101,-100,1\n") << 2
+                                              << QString() << "-100000;51;g101;0|-99000;g-101;-49;1";
         QTest::newRow("fractional values") << QByteArray("1,0,1.5,2e1,0\n2,0,3,-0.5,0\n") << 2 << QString()
                                            << "-100000;1.75;11;0|-99000;2.5;0.75;0";
-        QTest::newRow("blanks and CRLF") << QByteArray("  1,  0,  4, 2.0 ,1\r\n") << 1 << QString() << "-100000;3;2;1";
-        QTest::newRow("CR line ends") << QByteArray("1,0,4,2,1\r2,0,6,2,0") << 2 << QString()
-                                      << "-100000;3;2;1|-99000;4;2;0";
+        QTest::newRow("blanks and CRLF")
+            << QByteArray("  1,  0,  4, 2.0 ,1\r\n") << 1 << QString() << "-100000;3;2;1";
+        QTest::newRow("CR line ends")
+            << QByteArray("1,0,4,2,1\r2,0,6,2,0") << 2 << QString() << "-100000;3;2;1|-99000;4;2;0";
         QTest::newRow("no final line break") << QByteArray("1,0,4,2,1") << 1 << QString() << "-100000;3;2;1";
         QTest::newRow("no rows wanted") << QByteArray("garbage") << 0 << QString() << "";
         QTest::newRow("empty file") << QByteArray() << 1
-                                    << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " << "";
-        QTest::newRow("binary") << QByteArray("\x01\x00\x00\x00\xff\xfe", 6) << 1
-                                << QString::fromUtf8("Длина строки данных не соответствует кол-ву каналов. Номер строки: \x01") + QChar(0) + QString::fromUtf8("\x00\x00\u044f\u044e", 6) << "";
+                                    << "Длина строки данных не соответствует кол-ву каналов. Номер строки: "
+                                    << "";
+        QTest::newRow("binary")
+            << QByteArray("\x01\x00\x00\x00\xff\xfe", 6) << 1
+            << QString::fromUtf8("Длина строки данных не соответствует кол-ву каналов. Номер строки: \x01") +
+                   QChar(0) + QString::fromUtf8("\x00\x00\u044f\u044e", 6)
+            << "";
     }
     void dataRows() {
         QFETCH(QByteArray, data);
@@ -529,10 +603,13 @@ private Q_SLOTS:
             data += QByteArray::number(r) + ",0";
             for (int c = 0; c < 3; ++c) {
                 const int v = static_cast<int>(rng.bounded(240)) - 120;
-                if (c == 2 && r > 2000 && r % 7 == 0) data += "," + QByteArray::number(v + 0.25);
-                else data += "," + QByteArray::number(v);
+                if (c == 2 && r > 2000 && r % 7 == 0)
+                    data += "," + QByteArray::number(v + 0.25);
+                else
+                    data += "," + QByteArray::number(v);
             }
-            for (int d = 0; d < 2; ++d) data += rng.bounded(20) == 0 ? ",1" : (d == 0 && r % 500 < 250 ? ",1" : ",0");
+            for (int d = 0; d < 2; ++d)
+                data += rng.bounded(20) == 0 ? ",1" : (d == 0 && r % 500 < 250 ? ",1" : ",0");
             data += r % 3 ? "\n" : "\r\n";
         }
         QTemporaryDir dir;
@@ -541,8 +618,9 @@ private Q_SLOTS:
         TSampleStore one, many;
         ReadDataFile(dir.path() + "/r.dat", cfg, TimeBaseOf(cfg), one, {}, TReadOptions{1, '.', 40, 1 << 30});
         std::uint32_t lastProgress = 0;
-        ReadDataFile(dir.path() + "/r.dat", cfg, TimeBaseOf(cfg), many,
-                     [&](std::uint32_t n) { return lastProgress = n, true; }, TReadOptions{2, '.', 1, 97});
+        ReadDataFile(
+            dir.path() + "/r.dat", cfg, TimeBaseOf(cfg), many,
+            [&](std::uint32_t n) { return lastProgress = n, true; }, TReadOptions{2, '.', 1, 97});
         QCOMPARE(lastProgress, std::uint32_t(rows));
         QCOMPARE(many.Rows(), std::size_t(rows));
         QVERIFY(!one.Analog[2].IsInteger());
@@ -572,8 +650,9 @@ private Q_SLOTS:
         TSampleStore store;
         int calls = 0;
         try {
-            ReadDataFile(dir.path() + "/r.dat", cfg, TimeBaseOf(cfg), store, [&](std::uint32_t) { return ++calls < 0; },
-                         TReadOptions{1, '.', 0, 64});
+            ReadDataFile(
+                dir.path() + "/r.dat", cfg, TimeBaseOf(cfg), store,
+                [&](std::uint32_t) { return ++calls < 0; }, TReadOptions{1, '.', 0, 64});
             QFAIL("a cancelled load must not succeed");
         } catch (const EAbort& e) {
             QVERIFY(e.Message().isEmpty());
@@ -601,43 +680,56 @@ private Q_SLOTS:
         QTest::addColumn<int>("analog");
         QTest::addColumn<int>("digital");
         QTest::addColumn<int>("rows");
-        QTest::addColumn<QString>("check"); // "channel name|row|raw value" of the first analog channel, or empty
+        QTest::addColumn<QString>(
+            "check"); // "channel name|row|raw value" of the first analog channel, or empty
         // Relay record in code page 866; sample numbers from 0, so the first row lies one period before
         // the record start.
-        QTest::newRow("cp866 relay") << "Nazir__COMTRADE/test.cfg" << "CP866" << QString() << 4 << 32 << 6000
-                                     << "Ia|0|51";
-        QTest::newRow("binary 2001") << "Nazir__COMTRADE/test_binary.cfg" << "Windows"
-                                     << "Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. "
-                                        "Потдерживается только стандарт COMTRADE 1999"
-                                     << 0 << 0 << 0 << "";
+        QTest::newRow("cp866 relay") << "Nazir__COMTRADE/test.cfg"
+                                     << "CP866" << QString() << 4 << 32 << 6000 << "Ia|0|51";
+        QTest::newRow("binary 2001")
+            << "Nazir__COMTRADE/test_binary.cfg"
+            << "Windows"
+            << "Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. "
+               "Потдерживается только стандарт COMTRADE 1999"
+            << 0 << 0 << 0 << "";
         QTest::newRow("simulator, empty units")
             << "n-kam__nti-comtrade-parser-backend/Number start = 690 Test = 4.1.2.1.1 Time = 07_19_2022 "
                "13_50_13.811 RTDS.cfg"
             << "Windows"
-            << "Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. Не указаны еденицы измерения "
+            << "Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. Не указаны еденицы "
+               "измерения "
                "для аналогового канала"
             << 0 << 0 << 0 << "";
-        QTest::newRow("616 channels") << "tshort__COMTRADE.jl/1991-ascii-sel.cfg" << "Windows" << QString() << 24
-                                      << 592 << 480 << "IA|0|156550";
-        QTest::newRow("claims more rows than it has") << "diamondrod__q_comtrade/test_ascii.cfg" << "Windows"
-                                                      << "Длина строки данных не соответствует кол-ву каналов. "
-                                                         "Номер строки: "
-                                                      << 6 << 6 << 0 << "";
-        QTest::newRow("upper-case extensions, empty time stamps") << "ijlyttle__ieeecomtrade/keating_1999.CFG"
-                                                                  << "Windows" << "Ошибка разбора строки данных: 1"
-                                                                  << 8 << 0 << 0 << "";
-        QTest::newRow("impossible date") << "JuanSarS__ComtradeReaderCalc/resultadosHCS.cfg" << "Windows"
-                                         << "Ошибка загрузки данных из файла конфигурации. Недопустимая дата или "
-                                            "время: 44.09.2025 15:44:15.167"
-                                         << 0 << 0 << 0 << "";
-        QTest::newRow("revision 2013") << "dparrini__python-comtrade/sample_ascii.cfg" << "Windows"
-                                       << "Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. "
-                                          "Потдерживается только стандарт COMTRADE 1999"
-                                       << 0 << 0 << 0 << "";
-        QTest::newRow("binary 1999") << "dparrini__python-comtrade/sample_bin.cfg" << "Windows"
-                                     << "Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. "
-                                        "Потдерживается только файл данных в стандарте ASCII"
-                                     << 0 << 0 << 0 << "";
+        QTest::newRow("616 channels") << "tshort__COMTRADE.jl/1991-ascii-sel.cfg"
+                                      << "Windows" << QString() << 24 << 592 << 480 << "IA|0|156550";
+        QTest::newRow("claims more rows than it has")
+            << "diamondrod__q_comtrade/test_ascii.cfg"
+            << "Windows"
+            << "Длина строки данных не соответствует кол-ву каналов. "
+               "Номер строки: "
+            << 6 << 6 << 0 << "";
+        QTest::newRow("upper-case extensions, empty time stamps")
+            << "ijlyttle__ieeecomtrade/keating_1999.CFG"
+            << "Windows"
+            << "Ошибка разбора строки данных: 1" << 8 << 0 << 0 << "";
+        QTest::newRow("impossible date")
+            << "JuanSarS__ComtradeReaderCalc/resultadosHCS.cfg"
+            << "Windows"
+            << "Ошибка загрузки данных из файла конфигурации. Недопустимая дата или "
+               "время: 44.09.2025 15:44:15.167"
+            << 0 << 0 << 0 << "";
+        QTest::newRow("revision 2013")
+            << "dparrini__python-comtrade/sample_ascii.cfg"
+            << "Windows"
+            << "Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. "
+               "Потдерживается только стандарт COMTRADE 1999"
+            << 0 << 0 << 0 << "";
+        QTest::newRow("binary 1999")
+            << "dparrini__python-comtrade/sample_bin.cfg"
+            << "Windows"
+            << "Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. "
+               "Потдерживается только файл данных в стандарте ASCII"
+            << 0 << 0 << 0 << "";
     }
     void realRecords() {
         QFETCH(QString, file);

@@ -1,0 +1,150 @@
+// wavelook-cli as a user runs it: its JSON on success, one line of the program's message on failure.
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun {
+    int Code = -1;
+    QByteArray Out, Err;
+};
+
+TRun Cli(const QStringList& Arguments) {
+    QProcess p;
+    p.start(QStringLiteral(WAVELOOK_CLI), Arguments);
+    p.waitForFinished(60000);
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+const QString Sample = QStringLiteral(WAVELOOK_SAMPLES "/sample.cfg");
+
+QStringList Keys(const QJsonObject& o) {
+    QStringList k = o.keys();
+    k.sort();
+    return k;
+}
+
+QStringList Sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void infoWithData() {
+        const TRun r = Cli({"info", Sample, "--data"});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Code, 0);
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(r.Out, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(Keys(o), Sorted({"station_name",
+                                  "rec_dev_id",
+                                  "rev_year",
+                                  "TT",
+                                  "a",
+                                  "D",
+                                  "freq",
+                                  "nrates",
+                                  "samp",
+                                  "endsamp",
+                                  "ft",
+                                  "timemult",
+                                  "dt_First",
+                                  "dt_Trigger",
+                                  "dt_First_text",
+                                  "dt_Trigger_text",
+                                  "AnalogChenel",
+                                  "DigitalChanal",
+                                  "rows",
+                                  "time_us",
+                                  "analog_stats",
+                                  "digital_stats"}));
+        QCOMPARE(o["rev_year"].toInt(), 1999);
+        QCOMPARE(o["dt_Trigger_text"].toString(), QStringLiteral("2024-03-15 10:22:31.500"));
+        QCOMPARE(o["rows"].toInt(), o["endsamp"].toInt());
+        QCOMPARE(o["time_us"]["first"].toInt(), -100000); // trigger 100 ms after the first sample
+        const QJsonObject a0 = o["AnalogChenel"].toArray().first().toObject();
+        QCOMPARE(Keys(a0), Sorted({"An", "ch_id", "ph", "ccbm", "uu", "a", "b", "skew", "min", "max",
+                                   "primary", "secondory", "PS", "ReservChanel"}));
+        const QJsonObject d0 = o["DigitalChanal"].toArray().first().toObject();
+        QCOMPARE(Keys(d0), Sorted({"Dn", "ch_id", "ph", "ccbm", "y", "ReservChanel"}));
+        const QJsonObject s0 = o["analog_stats"].toArray().first().toObject();
+        QCOMPARE(Keys(s0), Sorted({"points", "gaps", "min", "max", "sum"}));
+        QCOMPARE(o["analog_stats"].toArray().size(), o["a"].toInt());
+        QCOMPARE(o["digital_stats"].toArray().size(), o["D"].toInt());
+        // Pickup, trip and breaker open each change state during the fault.
+        for (const QJsonValue& d : o["digital_stats"].toArray()) QVERIFY(d["changes"].toInt() >= 1);
+    }
+
+    void failures_data() {
+        QTest::addColumn<QByteArray>("cfg"); // written as rec.cfg beside an empty rec.dat, or null for none
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("code");
+        const QByteArray nrates0("St,Dev,1999\n1,1A,0D\n1,I,,,A,1,0,0,-9,9\n50\n0\n1000,1\n"
+                                 "01/02/2024,00:00:00.000\n01/02/2024,00:00:00.000\nASCII\n");
+        QTest::newRow("no cfg")
+            << QByteArray() << QStringList{}
+            << "Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не "
+               "существует."
+            << 1;
+        QTest::newRow("nrates 0 with data")
+            << nrates0 << QStringList{"--data"} << "Ошибка создания оси времени. nrates не равен одному" << 1;
+        QTest::newRow("nrates 0 without data") << nrates0 << QStringList{} << QString() << 0;
+        QTest::newRow("missing rows")
+            << QByteArray(nrates0).replace("\n0\n", "\n1\n") << QStringList{"--data"}
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " << 1;
+    }
+    void failures() {
+        QFETCH(QByteArray, cfg);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, message);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        QFile dat(dir.filePath("rec.dat"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.close();
+        if (!cfg.isNull()) {
+            QFile f(dir.filePath("rec.cfg"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(cfg);
+        }
+        const TRun r = Cli(QStringList{"info", dir.filePath("rec.dat")} + extra);
+        QCOMPARE(r.Code, code);
+        QCOMPARE(QString::fromUtf8(r.Err), message.isEmpty() ? QString() : message + u'\n');
+        if (code != 0) QVERIFY(r.Out.isEmpty());
+    }
+
+    void encoding() {
+        // A CP866 name reads as Cyrillic only with the matching encoding.
+        QTemporaryDir dir;
+        QFile f(dir.filePath("rec.cfg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x8f\xe1,Dev,1999\n0,0A,0D\n50\n1\n1000,0\n01/02/2024,00:00:00.000\n01/02/"
+                "2024,00:00:00.000\nASCII\n");
+        f.close();
+        QFile dat(dir.filePath("rec.dat"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.close();
+        const TRun r = Cli({"info", dir.filePath("rec.cfg"), "--encoding", "cp866", "--data"});
+        QCOMPARE(r.Code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+        QCOMPARE(o["station_name"].toString(), QStringLiteral("Пс"));
+        QVERIFY(o["time_us"].isNull());
+        QCOMPARE(Cli({"info", dir.filePath("rec.cfg"), "--encoding", "koi8"}).Code, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
