@@ -2,6 +2,7 @@
 
 #include "uComTradeFile.h"
 #include "uDataReader.h"
+#include "uMeasure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,61 @@ void BM_ReadDataFile(benchmark::State& State) {
     State.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadDataFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 10^6-row record, loaded once for the measurement benchmarks.
+const TSampleStore* BenchStore(TCfgFile& Cfg) {
+    static TCfgFile cfg;
+    static TSampleStore store;
+    static bool loaded = false;
+    const QString base = RecordDir() + QStringLiteral("/bench_1000000");
+    if (!loaded && QFileInfo::exists(base + ".dat")) {
+        LoadCfgFile(base + ".cfg", TEncoding::Windows, cfg);
+        TRateTime timeBase;
+        timeBase.CreateTimeLine(cfg.nrates, cfg.samp, cfg.timemult, cfg.dt_First, cfg.dt_Trigger);
+        ReadDataFile(base + ".dat", cfg, timeBase, store);
+        loaded = true;
+    }
+    Cfg = cfg;
+    return loaded ? &store : nullptr;
+}
+
+void BM_MeasureSeries(benchmark::State& State) {
+    TCfgFile cfg;
+    const TSampleStore* store = BenchStore(cfg);
+    if (!store) {
+        State.SkipWithError("record missing: run scripts/bench.sh");
+        return;
+    }
+    std::vector<std::size_t> channels(store->Analog.size());
+    for (std::size_t c = 0; c < channels.size(); ++c) channels[c] = c;
+    for (auto _ : State) {
+        std::vector<TMeasureSeries> series;
+        ComputeMeasureSeries(*store, cfg.freq, channels, mkAll, series);
+        benchmark::DoNotOptimize(series.data());
+    }
+}
+BENCHMARK(BM_MeasureSeries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_CursorReadout(benchmark::State& State) {
+    TCfgFile cfg;
+    const TSampleStore* store = BenchStore(cfg);
+    if (!store) {
+        State.SkipWithError("record missing: run scripts/bench.sh");
+        return;
+    }
+    std::vector<std::unique_ptr<TCurrentCalc>> calcs;
+    for (const TAnalogColumn& column : store->Analog)
+        calcs.push_back(std::make_unique<TCurrentCalc>(store->Time.data(), column, cfg.freq));
+    std::size_t p = 12345;
+    for (auto _ : State) {
+        for (const auto& calc : calcs) {
+            double angle;
+            benchmark::DoNotOptimize(calc->CalcCurrentValues(p, angle));
+        }
+        p = (p * 7919 + 1) % store->Rows();
+    }
+}
+BENCHMARK(BM_CursorReadout)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "uDataReader.h"
 
 #include "uFormat.h"
+#include "uParallel.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -8,14 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -68,46 +65,6 @@ private:
     int fFd = -1;
     std::uint64_t fSize = 0;
 };
-
-// Runs Work(k) for k in [0, Count) on worker threads while the calling thread reports progress.
-void RunParallel(std::size_t Count, int Threads, const std::function<void(std::size_t)>& Work,
-                 const std::function<void()>& Tick, int IntervalMs) {
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable done;
-    int running = 0;
-    std::exception_ptr failure;
-    const int n =
-        static_cast<int>(std::min<std::size_t>(Count, static_cast<std::size_t>(std::max(1, Threads))));
-    std::vector<std::thread> workers;
-    running = n;
-    for (int w = 0; w < n; ++w) {
-        workers.emplace_back([&] {
-            try {
-                for (std::size_t k; (k = next.fetch_add(1)) < Count;) Work(k);
-            } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!failure) failure = std::current_exception();
-                next.store(Count);
-            }
-            std::lock_guard lock(mutex);
-            if (--running == 0) done.notify_all();
-        });
-    }
-    {
-        std::unique_lock lock(mutex);
-        while (running > 0) {
-            done.wait_for(lock, std::chrono::milliseconds(IntervalMs));
-            if (running > 0 && Tick) {
-                lock.unlock();
-                Tick();
-                lock.lock();
-            }
-        }
-    }
-    for (auto& w : workers) w.join();
-    if (failure) std::rethrow_exception(failure);
-}
 
 struct TChunk {
     std::uint64_t Begin = 0, End = 0; // bytes
@@ -397,9 +354,7 @@ void TReader::ParseChunk(TChunk& Chunk) {
 }
 
 void TReader::Run(const TOnProcess& OnProcess) {
-    const int threads = fOptions.Threads > 0
-                            ? fOptions.Threads
-                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = fOptions.Threads;
     auto tick = [&] {
         if (OnProcess &&
             !OnProcess(static_cast<std::uint32_t>(std::min<std::uint64_t>(fRowsDone.load(), UINT32_MAX))))

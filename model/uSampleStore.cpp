@@ -30,6 +30,17 @@ void TAnalogColumn::SetGaps(const std::vector<std::uint32_t>& Rows) {
     fGapCount = Rows.size();
 }
 
+void TAnalogColumn::AssignValues(const double* Values, std::size_t Count) {
+    fA = 1.0;
+    fB = 0.0;
+    fCount = Count;
+    fRaw32.reset();
+    fRaw64 = TColumnBuffer<double>(Count);
+    std::copy(Values, Values + Count, fRaw64.data());
+    fGapBits.clear();
+    fGapCount = 0;
+}
+
 bool TDigitalColumn::Value(std::size_t Row) const {
     const auto flips = std::upper_bound(Changes.begin(), Changes.end(), Row) - Changes.begin();
     return First != (flips % 2 == 1);

@@ -65,6 +65,8 @@ public:
     void ReleaseRaw32() { fRaw32.reset(); }
     // Marks the given rows as gaps (each once, any order).
     void SetGaps(const std::vector<std::uint32_t>& Rows);
+    // Makes the column hold exactly these values (a computed channel): no scaling, no gaps.
+    void AssignValues(const double* Values, std::size_t Count);
 
 private:
     double fA = 1.0, fB = 0.0;

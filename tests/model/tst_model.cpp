@@ -769,5 +769,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModel)
+int RunTestModel(int argc, char** argv) {
+    TestModel t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "tst_model.moc"

@@ -1,0 +1,202 @@
+#include "uMeasure.h"
+
+#include "uFormat.h"
+#include "uParallel.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int Harmonics[4] = {1, 2, 3, 5};
+constexpr double DegToRad = 0.017453292519943295;
+constexpr double RadToDeg = 57.29577951308232;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+double AngleOf(double A, double B) {
+    if (A == 0 && B > 0) return 0;
+    if (A == 0 && B < 0) return 180;
+    if (A > 0 && B == 0) return 90;
+    if (A < 0 && B == 0) return 270;
+    if (A == 0 && B == 0) return NoAngle;
+    const double a = std::atan(A / B) * RadToDeg;
+    if (B < 0) return a + 180;
+    if (A < 0) return a + 360;
+    return a;
+}
+
+} // namespace
+
+TCurrentValues CurrentsFromSums(const double Sums[8], std::size_t N, double& Angle) {
+    double ab[8];
+    for (int k = 0; k < 8; ++k) ab[k] = Sums[k] * 2 / static_cast<double>(N);
+    auto rms = [&](int h) {
+        return std::sqrt(ab[2 * h] * ab[2 * h] + ab[2 * h + 1] * ab[2 * h + 1]) / std::sqrt(2.0);
+    };
+    Angle = AngleOf(ab[0], ab[1]);
+    return {rms(0), rms(1), rms(2), rms(3)};
+}
+
+TCurrentCalc::TCurrentCalc(const std::int32_t* TimeUs, const TAnalogColumn& Column, double Frequency)
+    : fTime(TimeUs), fColumn(Column), fFrequency(Frequency), fCount(Column.Count()) {
+}
+
+bool TCurrentCalc::Window(std::size_t P, std::size_t& N, std::size_t& End) const {
+    if (!(fFrequency > 0) || !std::isfinite(fFrequency) || fCount < 2 || P >= fCount) return false;
+    const double T = (1 / fFrequency) * 1000;
+    const double dt = P < fCount - 1 ? X(P + 1) - X(P) : X(P) - X(P - 1);
+    if (!(dt > 0)) return false;
+    const std::optional<std::int64_t> n = RoundHalfEven(T / dt);
+    if (!n || *n < 1 || static_cast<std::uint64_t>(*n) >= fCount) return false;
+    N = static_cast<std::size_t>(*n);
+    End = P < N ? P + N : P;
+    return End < fCount;
+}
+
+const std::vector<double>& TCurrentCalc::Table(std::size_t N) const {
+    std::lock_guard lock(fTableMutex);
+    for (const auto& [n, table] : fTables)
+        if (n == N) return *table;
+    auto table = std::make_shared<std::vector<double>>(8 * N);
+    const double omega = (360 / static_cast<double>(N)) * DegToRad;
+    for (std::size_t i = 1; i <= N; ++i)
+        for (int h = 0; h < 4; ++h) {
+            const double arg = Harmonics[h] * omega * static_cast<double>(i);
+            (*table)[8 * (i - 1) + 2 * h] = std::cos(arg);
+            (*table)[8 * (i - 1) + 2 * h + 1] = std::sin(arg);
+        }
+    fTables.emplace_back(N, table);
+    return *table;
+}
+
+void TCurrentCalc::DirectSums(std::size_t End, std::size_t N, double Sums[8]) const {
+    const std::vector<double>& table = Table(N);
+    for (int k = 0; k < 8; ++k) Sums[k] = 0;
+    const std::size_t first = End + 1 - N;
+    for (std::size_t i = 1; i <= N; ++i) {
+        const double y = fColumn.Value(first + i - 1);
+        const double* t = &table[8 * (i - 1)];
+        for (int k = 0; k < 8; ++k) Sums[k] += y * t[k];
+    }
+}
+
+std::optional<TCurrentValues> TCurrentCalc::CalcCurrentValues(std::size_t P, double& Angle) const {
+    std::size_t N, End;
+    if (!Window(P, N, End)) return std::nullopt;
+    double sums[8];
+    DirectSums(End, N, sums);
+    return CurrentsFromSums(sums, N, Angle);
+}
+
+void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Out[5]) const {
+    double sums[8];
+    // Rotation by one sample of each harmonic: the window's sums move forward as
+    // Z(P) = e^(-jhω)·Z(P-1) + y[P] - y[P-N].
+    double rotCos[4], rotSin[4];
+    std::size_t lastN = 0, lastEnd = 0, steps = 0;
+    bool have = false;
+    for (std::size_t P = From; P < To; ++P) {
+        std::size_t N, End;
+        const std::size_t o = P - From;
+        if (!Window(P, N, End)) {
+            for (int k = 0; k < 5; ++k)
+                if (Out[k]) Out[k][o] = NaN;
+            have = false;
+            continue;
+        }
+        if (have && N == lastN && End == lastEnd + 1 && steps < N) {
+            const double dy = fColumn.Value(End) - fColumn.Value(End - N);
+            for (int h = 0; h < 4; ++h) {
+                const double a = sums[2 * h], b = sums[2 * h + 1];
+                sums[2 * h] = a * rotCos[h] + b * rotSin[h] + dy;
+                sums[2 * h + 1] = b * rotCos[h] - a * rotSin[h];
+            }
+            ++steps;
+        } else {
+            DirectSums(End, N, sums);
+            if (N != lastN) {
+                const double omega = (360 / static_cast<double>(N)) * DegToRad;
+                for (int h = 0; h < 4; ++h) {
+                    rotCos[h] = std::cos(Harmonics[h] * omega);
+                    rotSin[h] = std::sin(Harmonics[h] * omega);
+                }
+            }
+            steps = 0;
+            have = true;
+        }
+        lastN = N;
+        lastEnd = End;
+        double angle;
+        const TCurrentValues v = CurrentsFromSums(sums, N, angle);
+        if (Out[0]) Out[0][o] = v.Current1;
+        if (Out[1]) Out[1][o] = v.Current2;
+        if (Out[2]) Out[2][o] = v.Current3;
+        if (Out[3]) Out[3][o] = v.Current5;
+        if (Out[4]) Out[4][o] = angle;
+    }
+}
+
+TColumnBuffer<double>& TMeasureSeries::Of(TMeasureKind Kind) {
+    switch (Kind) {
+    case mkCurrent1:
+        return SCurrent1;
+    case mkCurrent2:
+        return SCurrent2;
+    case mkCurrent3:
+        return SCurrent3;
+    case mkCurrent5:
+        return SCurrent5;
+    default:
+        return SAngle;
+    }
+}
+
+void ComputeMeasureSeries(const TSampleStore& Store, double Frequency,
+                          const std::vector<std::size_t>& Channels, unsigned Kinds,
+                          std::vector<TMeasureSeries>& Series, const std::function<bool()>& Tick,
+                          int Threads) {
+    constexpr TMeasureKind kinds[5] = {mkCurrent1, mkCurrent2, mkCurrent3, mkCurrent5, mkAngle};
+    constexpr std::size_t Segment = 1 << 16;
+    const std::size_t rows = Store.Rows();
+    if (Series.size() < Store.Analog.size()) Series.resize(Store.Analog.size());
+    struct TTask {
+        std::size_t Channel, From, To;
+        unsigned Kinds;
+    };
+    std::vector<TTask> tasks;
+    std::vector<std::unique_ptr<TCurrentCalc>> calcs(Store.Analog.size());
+    std::vector<unsigned> wanted(Store.Analog.size(), 0);
+    for (std::size_t c : Channels) {
+        unsigned missing = 0;
+        for (int k = 0; k < 5; ++k)
+            if ((Kinds & kinds[k]) && Series[c].Of(kinds[k]).size() != rows) missing |= kinds[k];
+        if (!missing || wanted[c]) continue;
+        wanted[c] = missing;
+        calcs[c] = std::make_unique<TCurrentCalc>(Store.Time.data(), Store.Analog[c], Frequency);
+        for (int k = 0; k < 5; ++k)
+            if (missing & kinds[k]) Series[c].Of(kinds[k]) = TColumnBuffer<double>(rows);
+        for (std::size_t from = 0; from < rows; from += Segment)
+            tasks.push_back({c, from, std::min(rows, from + Segment), missing});
+    }
+    std::atomic<bool> cancel{false};
+    RunParallel(
+        tasks.size(), Threads,
+        [&](std::size_t t) {
+            if (cancel.load(std::memory_order_relaxed)) return;
+            const TTask& task = tasks[t];
+            double* out[5];
+            for (int k = 0; k < 5; ++k)
+                out[k] =
+                    (task.Kinds & kinds[k]) ? Series[task.Channel].Of(kinds[k]).data() + task.From : nullptr;
+            calcs[task.Channel]->FillSeries(task.From, task.To, out);
+        },
+        [&] {
+            if (Tick && !Tick()) cancel.store(true);
+        });
+    if (cancel) {
+        for (std::size_t c = 0; c < wanted.size(); ++c)
+            for (int k = 0; k < 5; ++k)
+                if (wanted[c] & kinds[k]) Series[c].Of(kinds[k]).reset();
+    }
+}
