@@ -2,6 +2,7 @@
 
 #include "TChart.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -630,7 +631,6 @@ double TArrowSeries::MaxYValue() const {
 }
 
 void TArrowSeries::Draw(QPainter& Painter, const QRect& Plot) {
-    Q_UNUSED(Plot);
     if (!CanDraw()) return;
     const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
     Painter.setRenderHint(QPainter::Antialiasing, ParentChart() && ParentChart()->AntiAlias());
@@ -659,8 +659,17 @@ void TArrowSeries::Draw(QPainter& Painter, const QRect& Plot) {
             Painter.setBrush(Qt::NoBrush);
         }
         if (fShowLabels && !Label(i).isEmpty()) {
-            Painter.setPen(c);
-            Painter.drawText(b + QPointF(3, -3), Label(i));
+            // Beyond the tip along the arrow, then pushed back inside the plot so no label is cut off.
+            const QFontMetricsF fm(Painter.font());
+            const QSizeF size(fm.horizontalAdvance(Label(i)) + 2, fm.height());
+            const QPointF centre = b + dir * (size.width() / 2 + 4);
+            QRectF box(centre - QPointF(size.width() / 2, size.height() / 2), size);
+            box.moveLeft(std::clamp(box.left(), double(Plot.left()),
+                                    std::max(double(Plot.left()), Plot.right() - box.width())));
+            box.moveTop(std::clamp(box.top(), double(Plot.top()),
+                                   std::max(double(Plot.top()), Plot.bottom() - box.height())));
+            Painter.setPen(ArrowColor(i));
+            Painter.drawText(box, Qt::AlignCenter, Label(i));
         }
     }
 }

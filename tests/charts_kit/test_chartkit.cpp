@@ -481,6 +481,12 @@ void TestChartKit::LineDrag() {
     QCOMPARE(steps, (QList<double>{60.0, 100.0}));
     QCOMPARE(ended, 1);
     QCOMPARE(line.Tag(), 7);
+    // Stuck to an end of the axis, the line follows the axis range.
+    line.SetStyle(TColorLineStyle::Minimum);
+    c.BottomAxis()->SetMinimum(12);
+    QCOMPARE(line.Value(), 12.0);
+    line.SetStyle(TColorLineStyle::Maximum);
+    QCOMPARE(line.LinePos(), c.ChartRect().right());
     // Not draggable: the press goes to the chart as a click.
     line.SetAllowDrag(false);
     QPoint clickedAt;
@@ -649,6 +655,13 @@ void TestChartKit::RenderLook() {
     const int x = master.BottomAxis()->CalcXPosValue(0);
     QCOMPARE(QColor(img.pixel(x, 100)), QColor(Qt::red));
     QCOMPARE(QColor(img.pixel(x, 177 + master.ChartRect().center().y())), QColor(Qt::red));
+    // A rectangle twice the widget's size scales the whole picture: the cursor lands on twice the column.
+    QImage big(1800, 98, QImage::Format_RGB32);
+    {
+        QPainter p(&big);
+        master.Draw(p, big.rect());
+    }
+    QCOMPARE(QColor(big.pixel(2 * x + 1, 2 * master.ChartRect().center().y())), QColor(Qt::red));
 
     // Phasor-style picture: arrows, a circle, a diagonal cross, points.
     TChart round;
