@@ -4,6 +4,7 @@
 #include "uDataReader.h"
 #include "uFormat.h"
 #include "uJsonWriter.h"
+#include "uMeasure.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -13,19 +14,23 @@
 
 namespace {
 
-const char* const Usage = "Использование: wavelook-cli info ФАЙЛ [--encoding windows|cp866] [--data]\n";
+const char* const Usage = "Использование:\n"
+                          "  wavelook-cli info ФАЙЛ [--encoding windows|cp866] [--data]\n"
+                          "  wavelook-cli measure ФАЙЛ --time МС [--encoding windows|cp866]\n";
 
 struct TOptions {
     QString Command;
     QString File;
     TEncoding Encoding = TEncoding::Windows;
     bool Data = false;
+    bool HasTime = false;
+    double TimeMs = 0.0;
 };
 
 bool ParseArguments(int argc, char** argv, TOptions& Options) {
     if (argc < 3) return false;
     Options.Command = QString::fromLocal8Bit(argv[1]);
-    if (Options.Command != QLatin1String("info")) return false;
+    if (Options.Command != QLatin1String("info") && Options.Command != QLatin1String("measure")) return false;
     for (int i = 2; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--data")) {
@@ -33,11 +38,21 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
         } else if (arg == QLatin1String("--encoding")) {
             if (++i >= argc || !EncodingFromText(QString::fromLocal8Bit(argv[i]), Options.Encoding))
                 return false;
+        } else if (arg == QLatin1String("--time") && Options.Command == QLatin1String("measure")) {
+            if (++i >= argc) return false;
+            const QByteArray text(argv[i]);
+            if (!TryParseReal(text.constData(), text.constData() + text.size(), '.', Options.TimeMs))
+                return false;
+            Options.HasTime = true;
         } else if (arg.startsWith(QLatin1String("--")) || !Options.File.isEmpty()) {
             return false;
         } else {
             Options.File = arg;
         }
+    }
+    if (Options.Command == QLatin1String("measure")) {
+        if (!Options.HasTime || Options.Data) return false;
+        Options.Data = true;
     }
     return !Options.File.isEmpty();
 }
@@ -138,15 +153,13 @@ void WriteData(TJsonWriter& Json, const TSampleStore& Store) {
     Json.EndArray();
 }
 
-int Info(const TOptions& Options) {
-    // The same steps, in the same order and with the same messages, as opening the record in a window.
+// The same steps, in the same order and with the same messages, as opening the record in a window.
+void Load(const TOptions& Options, TCfgFile& cfg, TSampleStore& store) {
     QString basePath;
     if (!ChekFile(Options.File, basePath))
         throw Exception(QStringLiteral(
             "Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует."));
-    TCfgFile cfg;
     LoadCfgFile(basePath + QStringLiteral(".cfg"), Options.Encoding, cfg);
-    TSampleStore store;
     if (Options.Data) {
         TRateTime timeBase;
         try {
@@ -160,12 +173,62 @@ int Info(const TOptions& Options) {
             options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());
         ReadDataFile(FindRecordFile(basePath, QStringLiteral("dat")), cfg, timeBase, store, {}, options);
     }
+}
+
+void Write(const TJsonWriter& Json) {
+    std::fwrite(Json.Text().data(), 1, Json.Text().size(), stdout);
+}
+
+int Info(const TOptions& Options) {
+    TCfgFile cfg;
+    TSampleStore store;
+    Load(Options, cfg, store);
     TJsonWriter json;
     json.BeginObject();
     WriteConfiguration(json, cfg);
     if (Options.Data) WriteData(json, store);
     json.EndObject();
-    std::fwrite(json.Text().data(), 1, json.Text().size(), stdout);
+    Write(json);
+    return 0;
+}
+
+int Measure(const TOptions& Options) {
+    TCfgFile cfg;
+    TSampleStore store;
+    Load(Options, cfg, store);
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::ptrdiff_t index =
+        NearestPoint(store.Time.data(), store.Rows(), store.TimeSorted, Options.TimeMs, -inf, inf);
+    if (index < 0) throw Exception(QStringLiteral("В записи нет ни одного отсчёта."));
+    const auto p = static_cast<std::size_t>(index);
+    TJsonWriter json;
+    json.BeginObject();
+    json.Integer("index", index);
+    json.Number("time_ms", store.Time[p] / 1000.0);
+    json.BeginArray("channels");
+    for (std::size_t c = 0; c < store.Analog.size(); ++c) {
+        const TAnalogColumn& column = store.Analog[c];
+        const TCurrentCalc calc(store.Time.data(), column, cfg.freq);
+        double angle = 0.0;
+        const std::optional<TCurrentValues> v = calc.CalcCurrentValues(p, angle);
+        json.BeginObject();
+        json.String("ch_id", cfg.AnalogChenel[c].ch_id);
+        json.Number("value", column.Value(p));
+        json.Bool("gap", column.IsGap(p));
+        const double values[5] = {v ? v->Current1 : 0, v ? v->Current2 : 0, v ? v->Current3 : 0,
+                                  v ? v->Current5 : 0, angle};
+        const char* names[5] = {"rms1", "rms2", "rms3", "rms5", "angle"};
+        for (int k = 0; k < 5; ++k) {
+            if (v)
+                json.Number(names[k], values[k]);
+            else
+                json.Null(names[k]);
+        }
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    Write(json);
     return 0;
 }
 
@@ -178,7 +241,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return Info(options);
+        return options.Command == QLatin1String("measure") ? Measure(options) : Info(options);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
     } catch (const std::bad_alloc&) {

@@ -422,6 +422,7 @@ void TReader::Run(const TOnProcess& OnProcess) {
         }
         column.ReleaseRaw32();
     }
+    fStore.TimeSorted = std::is_sorted(fStore.Time.data(), fStore.Time.data() + fRows);
     for (std::size_t d = 0; d < fD; ++d) {
         TDigitalColumn& column = fStore.Digital[d];
         column.Changes.clear();

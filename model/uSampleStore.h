@@ -96,6 +96,9 @@ public:
     std::vector<TAnalogColumn> Analog;
     std::vector<TDigitalColumn> Digital;
 
+    // True when the row times never decrease (set by the reader).
+    bool TimeSorted = true;
+
     std::size_t Rows() const { return Time.size(); }
     void Clear();
 };

@@ -2,6 +2,8 @@
 
 #include "uFormat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -34,4 +36,43 @@ std::int32_t TRateTime::GetRateTime(std::int32_t timestamp, std::int32_t n) cons
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
         throw Exception(QStringLiteral("Время отсчёта вне допустимого диапазона"));
     return static_cast<std::int32_t>(v);
+}
+
+std::ptrdiff_t NearestPoint(const std::int32_t* TimeUs, std::size_t Count, bool Sorted, double XValue,
+                            double MinX, double MaxX) {
+    auto x = [&](std::size_t i) { return TimeUs[i] / 1000.0; };
+    std::ptrdiff_t best = -1;
+    double bestDistance = 0;
+    auto consider = [&](std::size_t i) {
+        const double d = std::fabs(x(i) - XValue);
+        if (best < 0 || d < bestDistance) best = static_cast<std::ptrdiff_t>(i), bestDistance = d;
+    };
+    if (!Sorted) {
+        for (std::size_t i = 0; i < Count; ++i)
+            if (x(i) >= MinX && x(i) <= MaxX) consider(i);
+        return best;
+    }
+    // First row inside the range, first row past it, and the first row at or after XValue within them.
+    std::size_t lo = 0, hi = Count;
+    auto firstWhere = [&](std::size_t from, std::size_t to, auto&& pred) {
+        while (from < to) {
+            const std::size_t mid = from + (to - from) / 2;
+            if (pred(x(mid)))
+                to = mid;
+            else
+                from = mid + 1;
+        }
+        return from;
+    };
+    lo = firstWhere(0, Count, [&](double v) { return v >= MinX; });
+    hi = firstWhere(lo, Count, [&](double v) { return v > MaxX; });
+    if (lo >= hi) return -1;
+    const std::size_t at = firstWhere(lo, hi, [&](double v) { return v >= XValue; });
+    // The nearest is the last row before XValue's position (the earliest of equal times) or the first at it.
+    if (at > lo) {
+        const double before = x(at - 1);
+        consider(firstWhere(lo, at, [&](double v) { return v >= before; }));
+    }
+    if (at < hi) consider(at);
+    return best;
 }

@@ -6,6 +6,14 @@
 
 #include <cstdint>
 
+#include <cstddef>
+
+// Index of the row whose time (ms = µs / 1000) is nearest to XValue among the rows whose time lies in
+// [MinX, MaxX]; the earlier row wins a tie; -1 when no row lies there. Sorted says the times never
+// decrease, which allows a binary search with the same answers as a scan.
+std::ptrdiff_t NearestPoint(const std::int32_t* TimeUs, std::size_t Count, bool Sorted, double XValue,
+                            double MinX, double MaxX);
+
 class TRateTime {
 public:
     // Raises "nrates не равен одному" unless exactly one sampling rate is given.

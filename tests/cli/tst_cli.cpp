@@ -87,6 +87,37 @@ private Q_SLOTS:
         for (const QJsonValue& d : o["digital_stats"].toArray()) QVERIFY(d["changes"].toInt() >= 1);
     }
 
+    void measure_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("index");
+        // The sample is 2000 Hz with the trigger 100 ms after the first row.
+        QTest::newRow("trigger") << "0" << 200;
+        QTest::newRow("halfway takes the earlier") << "0.25" << 200;
+        QTest::newRow("just past halfway") << "0.2501" << 201;
+        QTest::newRow("before the record") << "-5000" << 0;
+        QTest::newRow("after the record") << "1e6" << 899;
+    }
+    void measure() {
+        QFETCH(QString, time);
+        QFETCH(int, index);
+        const TRun r = Cli({"measure", Sample, "--time", time});
+        QCOMPARE(r.Err, QByteArray());
+        const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+        QCOMPARE(Keys(o), Sorted({"index", "time_ms", "channels"}));
+        QCOMPARE(o["index"].toInt(), index);
+        QCOMPARE(o["time_ms"].toDouble(), (index - 200) * 0.5);
+        const QJsonArray channels = o["channels"].toArray();
+        QCOMPARE(channels.size(), 8);
+        const QJsonObject ia = channels[0].toObject();
+        QCOMPARE(Keys(ia), Sorted({"ch_id", "value", "gap", "rms1", "rms2", "rms3", "rms5", "angle"}));
+        QCOMPARE(ia["ch_id"].toString(), QStringLiteral("IA"));
+        // A 50 Hz fundamental dominates every phase current; the last sample's window runs past the end.
+        if (index == 899)
+            QVERIFY(ia["rms1"].isNull() || ia["rms1"].toDouble() >= 0);
+        else
+            QVERIFY(ia["rms1"].toDouble() > 10 * ia["rms2"].toDouble());
+    }
+
     void failures_data() {
         QTest::addColumn<QByteArray>("cfg"); // written as rec.cfg beside an empty rec.dat, or null for none
         QTest::addColumn<QStringList>("extra");
@@ -143,6 +174,10 @@ private Q_SLOTS:
         QCOMPARE(o["station_name"].toString(), QStringLiteral("Пс"));
         QVERIFY(o["time_us"].isNull());
         QCOMPARE(Cli({"info", dir.filePath("rec.cfg"), "--encoding", "koi8"}).Code, 2);
+        QCOMPARE(Cli({"measure", dir.filePath("rec.cfg"), "--time", "x"}).Code, 2);
+        const TRun empty = Cli({"measure", dir.filePath("rec.cfg"), "--time", "0"});
+        QCOMPARE(empty.Code, 1);
+        QCOMPARE(QString::fromUtf8(empty.Err), QStringLiteral("В записи нет ни одного отсчёта.\n"));
     }
 };
 

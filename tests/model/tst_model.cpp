@@ -513,6 +513,39 @@ private Q_SLOTS:
         QVERIFY2(lost > 0, "the table should contain distances that plain truncation gets wrong");
     }
 
+    void nearestPoint_data() {
+        QTest::addColumn<QList<int>>("times"); // µs
+        QTest::addColumn<double>("x");         // ms
+        QTest::addColumn<double>("minX");
+        QTest::addColumn<double>("maxX");
+        QTest::addColumn<int>("index");
+        const double inf = std::numeric_limits<double>::infinity();
+        const QList<int> even{0, 1000, 2000, 3000};
+        QTest::newRow("exact") << even << 2.0 << -inf << inf << 2;
+        QTest::newRow("halfway takes the earlier") << even << 1.5 << -inf << inf << 1;
+        QTest::newRow("before all") << even << -7.0 << -inf << inf << 0;
+        QTest::newRow("after all") << even << 70.0 << -inf << inf << 3;
+        QTest::newRow("outside the window") << even << 0.0 << 1.0 << 2.0 << 1;
+        QTest::newRow("empty window") << even << 0.0 << 1.2 << 1.8 << -1;
+        QTest::newRow("equal times take the first")
+            << QList<int>{0, 1000, 1000, 2000} << 1.2 << -inf << inf << 1;
+        QTest::newRow("unsorted") << QList<int>{3000, 0, 2000, 1000} << 1.1 << -inf << inf << 3;
+        QTest::newRow("unsorted tie") << QList<int>{2000, 0, 1000} << 1.5 << -inf << inf << 0;
+        QTest::newRow("no rows") << QList<int>{} << 1.0 << -inf << inf << -1;
+    }
+    void nearestPoint() {
+        QFETCH(QList<int>, times);
+        QFETCH(double, x);
+        QFETCH(double, minX);
+        QFETCH(double, maxX);
+        QFETCH(int, index);
+        const std::vector<std::int32_t> t(times.begin(), times.end());
+        const bool sorted = std::is_sorted(t.begin(), t.end());
+        QCOMPARE(int(NearestPoint(t.data(), t.size(), sorted, x, minX, maxX)), index);
+        // A scan gives the same answer as the search.
+        QCOMPARE(int(NearestPoint(t.data(), t.size(), false, x, minX, maxX)), index);
+    }
+
     void dataRows_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("endsamp");
