@@ -1,0 +1,106 @@
+#pragma once
+// The common time axis of one record: the strip whose bottom axis every channel chart is bound to, the
+// overview of the whole record with the band that selects the visible window, and the nearest-sample search.
+
+#include "TChart.h"
+#include "uGlobal.h"
+#include "uSampleStore.h"
+#include "uTimeBase.h"
+
+#include <QFrame>
+
+#include <cstdint>
+#include <functional>
+
+class TTimeLine;
+
+using TTimeLineNotifyEvent = std::function<void(TTimeLine* Sender)>;
+
+// A vertical line that labels itself with its own value, so a cursor moved from outside always shows the
+// time it stands on.
+class TValueLineTool : public TColorLineTool {
+public:
+    explicit TValueLineTool(QObject* Owner = nullptr) : TColorLineTool(Owner) {}
+    void DrawOverSeries(QPainter& Painter, const QRect& Plot) override;
+};
+
+class TTimeLine : public QFrame {
+public:
+    // Pixels of the strip, and the 5 ms below which the visible window never shrinks.
+    static constexpr int StripHeight = 49;
+    static constexpr int StripMarginLeft = 224;
+    static constexpr int StripMarginRight = 2;
+    static constexpr double MinWindow = 5.0;
+
+    explicit TTimeLine(QWidget* Parent = nullptr);
+    ~TTimeLine() override;
+
+    // Stores the record's time base and places the trigger; raises "nrates не равен одному" (through the
+    // model's rule) unless exactly one rate is given, and then sets nothing up.
+    void CreateTimeLine(int nrates, double samp, double timemult, TDateTime FirstTime, TDateTime TrigerTime);
+    // Row time in µs from the trigger; the data reader calls the same rule through RateTime().
+    std::int32_t GetRateTime(std::int32_t timestamp, std::int32_t n) const;
+    const TRateTime& RateTime() const { return fRateTime; }
+    // Binds both invisible series to the store's time column (the store must outlive the binding), sets the
+    // strip's range from the rows, and lays the overview and its band over the whole record.
+    void AfterAllDataLoad(const TSampleStore& Store);
+
+    // Nearest row (0-based) to XValue ms among the rows in the strip's visible window / among all rows;
+    // XNerestValue receives its time in ms. -1, XNerestValue untouched, when there is none.
+    int GetNerestPoint(double XValue, double& XNerestValue) const;
+    int GetTotalNerestPoint(double XValue, double& XNerestValue) const;
+
+    // Takes the band's edges as the new visible window within the limits, and fires OnXZoom.
+    void AreaResized();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+
+    const TTimeLineNotifyEvent& OnXZoom() const { return fOnXZoom; }
+    void SetOnXZoom(TTimeLineNotifyEvent Handler) { fOnXZoom = std::move(Handler); }
+
+    // The record's time base as given to CreateTimeLine; the values the model's rule derives are read from
+    // it.
+    int nrates() const { return fnrates; }
+    double samp() const { return fsamp; }
+    double ftimemult() const { return fRateTime.TimeMult(); }
+    TDateTime FirstTime() const { return fFirstTime; }
+    TDateTime TrigerTime() const { return fTrigerTime; }
+    bool fUseSamp() const { return fRateTime.UseSamp(); }
+    double fT() const { return fRateTime.T(); }
+    std::int64_t fBefo() const { return fRateTime.Befo(); }
+    // The visible window (ms) as last accepted.
+    double AreaMin() const { return fAreaMin; }
+    double AreaMax() const { return fAreaMax; }
+
+    // The time strip; its bottom axis is the master time axis.
+    TChart* cht;
+    TFastLineSeries* Series;
+    TValueLineTool* Cursor;
+    TCursorTool* Snap;
+    TAnnotationTool* MinTime;
+    TAnnotationTool* Triger;
+    // The overview of the whole record.
+    TChart* chtXZoomControl;
+    TFastLineSeries* SeriesXZoomControl;
+    TCursorTool* SnapXZoomControl;
+    TColorBandTool* Area;
+    TColorLineTool* CursorZoom;
+    TColorLineTool* LineMin;
+    TColorLineTool* LineMax;
+    TAnnotationTool* MaxTime;
+
+    QSize sizeHint() const override;
+
+private:
+    // The model keeps these four privately; the rest of the time base is read from fRateTime.
+    int fnrates = 0;
+    double fsamp = 0.0;
+    TDateTime fFirstTime = 0.0;
+    TDateTime fTrigerTime = 0.0;
+    TRateTime fRateTime;
+    TTimeLineNotifyEvent fOnXZoom;
+    double fAreaMin = 0.0;
+    double fAreaMax = 0.0;
+    const TSampleStore* fStore = nullptr;
+};
