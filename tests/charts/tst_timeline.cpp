@@ -549,6 +549,22 @@ void TestTimeLine::SampleRecordPicture() {
     // The band covers the whole record.
     const QColor band = image.pixelColor(x - 20, overviewPlot.center().y());
     QCOMPARE(band, QColor(182, 226, 250));
+
+    // Zoomed in, the trigger still stands in the same column of the strip and the channel, and the band
+    // marks the window on the overview.
+    line->ZoomIn();
+    line->ZoomIn();
+    const QImage zoomed = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(zoomed.save(QStringLiteral("/tmp/timeline-zoomed.png")));
+    const int zx = line->cht->BottomAxis()->CalcXPosValue(0.0);
+    QVERIFY(zx != x); // the window moved under the trigger
+    const QList<int> zoomedStrip = RedColumns(zoomed, stripPlot.top() + 16, stripPlot.bottom());
+    QVERIFY(zoomedStrip.contains(zx));
+    QCOMPARE(RedColumns(zoomed, channelPlot.top() + 20, channelPlot.bottom()), zoomedStrip);
+    const TChartAxis* overviewAxis = line->chtXZoomControl->BottomAxis();
+    const int y = overviewPlot.center().y();
+    QCOMPARE(zoomed.pixelColor(overviewAxis->CalcXPosValue(line->AreaMin()) + 3, y), QColor(182, 226, 250));
+    QCOMPARE(zoomed.pixelColor(overviewAxis->CalcXPosValue(line->AreaMin()) - 3, y), QColor(Qt::white));
 }
 
 WAVELOOK_REGISTER_TEST(TestTimeLine)
