@@ -1,0 +1,94 @@
+#include "uFramePane.h"
+
+#include "uScrollPadding.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+constexpr int WheelNotch = 120;
+} // namespace
+
+TFramePane::TFramePane(QWidget* AOwner)
+    : QScrollArea(AOwner), fContainer(new QWidget), fLayout(new QVBoxLayout(fContainer)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fLayout->setContentsMargins(0, 0, 0, 0);
+    fLayout->setSpacing(0);
+    fLayout->addStretch(1);
+    setWidgetResizable(true);
+    setWidget(fContainer);
+    // The bar comes and goes with the frames' heights, without the pane changing size.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { FrameResize(); });
+}
+
+void TFramePane::FrameMouseWheelDown() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + height() / 20);
+}
+
+void TFramePane::FrameMouseWheelUp() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() - height() / 20);
+}
+
+void TFramePane::FrameResize() {
+    if (OnScrollPadding)
+        OnScrollPadding(this);
+    else
+        SetScrollPadding(this);
+}
+
+void TFramePane::StackFrames(const QList<QWidget*>& Frames) {
+    while (fLayout->count() > 0) delete fLayout->takeAt(0);
+    for (QWidget* w : Frames) fLayout->addWidget(w);
+    fLayout->addStretch(1);
+    fLayout->activate();
+}
+
+QString TFramePane::UniqueChildName(const QString& Base) const {
+    auto taken = [this](const QString& Name) {
+        return fContainer->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly) != nullptr;
+    };
+    if (!taken(Base)) return Base;
+    for (int i = 2;; ++i) {
+        const QString name = Base + QLatin1Char('_') + QString::number(i);
+        if (!taken(name)) return name;
+    }
+}
+
+void TFramePane::WatchWheel(QWidget* Widget) {
+    Widget->installEventFilter(this);
+}
+
+bool TFramePane::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Wheel) {
+        Wheel(static_cast<QWheelEvent*>(Event));
+        return true;
+    }
+    return QScrollArea::eventFilter(Watched, Event);
+}
+
+void TFramePane::wheelEvent(QWheelEvent* Event) {
+    Wheel(Event);
+}
+
+void TFramePane::Wheel(QWheelEvent* Event) {
+    Event->accept();
+    fWheelRest += Event->angleDelta().y();
+    while (fWheelRest >= WheelNotch) {
+        fWheelRest -= WheelNotch;
+        FrameMouseWheelUp();
+    }
+    while (fWheelRest <= -WheelNotch) {
+        fWheelRest += WheelNotch;
+        FrameMouseWheelDown();
+    }
+}
+
+void TFramePane::resizeEvent(QResizeEvent* Event) {
+    QScrollArea::resizeEvent(Event);
+    FrameResize();
+}

@@ -1,0 +1,25 @@
+#include "uScrollPadding.h"
+
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+constexpr int ScrollBarWidth = 16;
+} // namespace
+
+void SetScrollPadding(QScrollArea* Sender) {
+    if (!Sender) return;
+    QScrollBar* bar = Sender->verticalScrollBar();
+    // The scroll area hides the bar's container, not the bar, so ask about visibility up to the pane.
+    const bool visible = bar && bar->isVisibleTo(Sender);
+    if (visible && bar->width() != ScrollBarWidth) bar->setFixedWidth(ScrollBarWidth);
+    QWidget* parent = Sender->parentWidget();
+    QLayout* layout = parent ? parent->layout() : nullptr;
+    if (!layout) return;
+    QMargins m = layout->contentsMargins();
+    const int right = visible ? 0 : ScrollBarWidth;
+    if (m.right() == right) return;
+    m.setRight(right);
+    layout->setContentsMargins(m);
+}

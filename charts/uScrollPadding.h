@@ -1,0 +1,10 @@
+#pragma once
+// The right-padding rule that keeps the plot areas of a window's chart columns at one horizontal position,
+// whether a list pane shows its vertical scroll bar or not. The settings module forwards to it.
+
+class QScrollArea;
+
+// Visible vertical scroll bar: the bar becomes 16 pixels wide and the right padding of Sender's parent 0;
+// no scroll bar: that padding becomes 16. The padding is the right contents margin of the parent's layout;
+// a parent without a layout is left alone.
+void SetScrollPadding(QScrollArea* Sender);
