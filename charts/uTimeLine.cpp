@@ -126,10 +126,6 @@ QSize TTimeLine::sizeHint() const {
 
 void TTimeLine::CreateTimeLine(int nrates, double samp, double timemult, TDateTime FirstTime,
                                TDateTime TrigerTime) {
-    fnrates = nrates;
-    fsamp = samp;
-    fFirstTime = FirstTime;
-    fTrigerTime = TrigerTime;
     fRateTime.CreateTimeLine(nrates, samp, timemult, FirstTime, TrigerTime);
     TChartAxis* axis = cht->BottomAxis();
     // The initial maximum (24) stays above the minimum, which is never positive.
@@ -178,7 +174,7 @@ void TTimeLine::AfterAllDataLoad(const TSampleStore& Store) {
     LineMax->SetText(FloatToStr(max));
     const std::int64_t span = RoundHalfEven(max - min).value_or(0);
     MaxTime->SetText(QStringLiteral("Tмакс = ") +
-                     FormatDateTime(DateTimePattern, MSecsToDateTime(DateTimeToMSecs(fFirstTime) + span)));
+                     FormatDateTime(DateTimePattern, MSecsToDateTime(DateTimeToMSecs(FirstTime()) + span)));
 }
 
 int TTimeLine::GetNerestPoint(double XValue, double& XNerestValue) const {

@@ -61,11 +61,11 @@ public:
 
     // The record's time base as given to CreateTimeLine; the values the model's rule derives are read from
     // it.
-    int nrates() const { return fnrates; }
-    double samp() const { return fsamp; }
+    int nrates() const { return fRateTime.nrates(); }
+    double samp() const { return fRateTime.samp(); }
     double ftimemult() const { return fRateTime.TimeMult(); }
-    TDateTime FirstTime() const { return fFirstTime; }
-    TDateTime TrigerTime() const { return fTrigerTime; }
+    TDateTime FirstTime() const { return fRateTime.FirstTime(); }
+    TDateTime TrigerTime() const { return fRateTime.TrigerTime(); }
     bool fUseSamp() const { return fRateTime.UseSamp(); }
     double fT() const { return fRateTime.T(); }
     std::int64_t fBefo() const { return fRateTime.Befo(); }
@@ -94,10 +94,6 @@ public:
 
 private:
     // The model keeps these four privately; the rest of the time base is read from fRateTime.
-    int fnrates = 0;
-    double fsamp = 0.0;
-    TDateTime fFirstTime = 0.0;
-    TDateTime fTrigerTime = 0.0;
     TRateTime fRateTime;
     TTimeLineNotifyEvent fOnXZoom;
     double fAreaMin = 0.0;

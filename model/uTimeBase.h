@@ -23,6 +23,10 @@ public:
     // negative time stamp when times come from time stamps, and an error when the time leaves 32 bits.
     std::int32_t GetRateTime(std::int32_t timestamp, std::int32_t n) const;
 
+    int nrates() const { return fnrates; }
+    double samp() const { return fsamp; }
+    TDateTime FirstTime() const { return fFirstTime; }
+    TDateTime TrigerTime() const { return fTrigerTime; }
     bool UseSamp() const { return fUseSamp; }
     // Sample period in microseconds; meaningful only when UseSamp().
     double T() const { return fT; }

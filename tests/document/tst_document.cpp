@@ -3,6 +3,7 @@
 #include "uDm.h"
 #include "uEdgelinePanel.h"
 #include "uGlobal.h"
+#include "uTestRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -350,5 +351,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDocument)
+WAVELOOK_REGISTER_TEST(TestDocument)
 #include "tst_document.moc"

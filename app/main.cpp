@@ -1,0 +1,26 @@
+// Wavelook: a viewer of COMTRADE disturbance records.
+
+#include "uDm.h"
+#include "uMain.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+int main(int argc, char** argv) {
+    SetProgramStartMSecs(QDateTime::currentMSecsSinceEpoch());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Wavelook"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Wavelook"));
+    Q_INIT_RESOURCE(icons);
+    Tdm settings;
+    int code;
+    {
+        TfrmMain main;
+        main.show();
+        // Files named on the command line open at start, as a file manager's "Open with" does.
+        const QStringList files = QApplication::arguments().mid(1);
+        for (const QString& file : files) main.OpenFile(file);
+        code = QApplication::exec();
+    }
+    return code;
+}

@@ -1,0 +1,239 @@
+#include "UComTrade.h"
+
+#include "uAFrameList.h"
+#include "uDFrameList.h"
+#include "uDataReader.h"
+#include "uTimeLine.h"
+
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <limits>
+
+namespace {
+
+unsigned KindOf(int Harmonic) {
+    switch (Harmonic) {
+    case 1:
+        return mkCurrent1 | mkAngle;
+    case 2:
+        return mkCurrent2;
+    case 3:
+        return mkCurrent3;
+    default:
+        return mkCurrent5;
+    }
+}
+
+// Puts a view into a parent panel, filling it.
+void Place(QWidget* View, QWidget* Parent) {
+    auto* layout = qobject_cast<QVBoxLayout*>(Parent->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(Parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    layout->insertWidget(0, View); // above any handle the panel already holds
+}
+
+template <typename F> void Guarded(const QString& Prefix, F&& Step) {
+    try {
+        Step();
+    } catch (const Exception& e) {
+        throw Exception(Prefix + e.Message());
+    }
+}
+
+} // namespace
+
+TComTrade::TComTrade(QObject* AOwner) : QObject(AOwner) {
+    fProgressTimer.setInterval(40);
+    connect(&fProgressTimer, &QTimer::timeout, this, [this] {
+        if (fOnProcess) fOnProcess(fRowsRead.load());
+    });
+}
+
+TComTrade::~TComTrade() {
+    StopWorkers();
+}
+
+void TComTrade::StopWorkers() {
+    fCancel.store(true);
+    if (fLoader.joinable()) fLoader.join();
+    if (fMeasurer.joinable()) fMeasurer.join();
+}
+
+bool TComTrade::ChekFile(const QString& FilePath) {
+    return ::ChekFile(FilePath, fFileName);
+}
+
+void TComTrade::LoadCfgFile(const QString& FilePath, TEncoding Encoding) {
+    ::LoadCfgFile(FilePath, Encoding, fCfgFile);
+}
+
+void TComTrade::CreateCharts(QWidget* ParentTimeLine, QWidget* ParentAFrame, QWidget* ParentDFrame,
+                             std::function<void(std::uint32_t)> OnProcess, int AFrameHeght, int DFrameHeght,
+                             std::function<void(const QString&)> OnLoaded) {
+    Guarded(QStringLiteral("Ошибка создания оси времени. "), [&] {
+        fTimeLine = new TTimeLine(ParentTimeLine);
+        fTimeLine->CreateTimeLine(fCfgFile.nrates, fCfgFile.samp, fCfgFile.timemult, fCfgFile.dt_First,
+                                  fCfgFile.dt_Trigger);
+        Place(fTimeLine, ParentTimeLine);
+        fTimeLine->SetOnXZoom([this](TTimeLine*) { TimeLineXZoom(); });
+        fTimeLine->cht->OnClick = [this](TChart* Sender, const QPoint& Pos) { ChtClick(Sender, Pos); };
+    });
+    const TChtClickEvent click = [this](TChart* Sender, const QPoint& Pos) { ChtClick(Sender, Pos); };
+    Guarded(QStringLiteral("Ошибка создания аналоговых графиков. "), [&] {
+        fAFrameList = new TAFrameList(ParentAFrame);
+        fAFrameList->AddCharts(fCfgFile.AnalogChenel, fTimeLine->cht->BottomAxis(), fCfgFile.freq, click,
+                               AFrameHeght);
+        Place(fAFrameList, ParentAFrame);
+    });
+    Guarded(QStringLiteral("Ошибка создания дискретных графиков. "), [&] {
+        fDFrameList = new TDFrameList(ParentDFrame);
+        fDFrameList->AddCharts(fCfgFile.DigitalChanal, fTimeLine->cht->BottomAxis(), click, DFrameHeght);
+        Place(fDFrameList, ParentDFrame);
+    });
+
+    // The rows are read off the user-interface thread; the window keeps repainting and can be closed.
+    fOnProcess = std::move(OnProcess);
+    fOnLoaded = std::move(OnLoaded);
+    TRateTime rateTime = fTimeLine->RateTime();
+    const QString datPath = FindRecordFile(fFileName, QStringLiteral("dat"));
+    const QString point = QLocale().decimalPoint();
+    TReadOptions options;
+    if (point.size() == 1 && point[0].unicode() < 128)
+        options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());
+    fProgressTimer.start();
+    fLoader = std::thread([this, rateTime, datPath, options] {
+        QString error;
+        try {
+            ReadDataFile(
+                datPath.isEmpty() ? fFileName + QStringLiteral(".dat") : datPath, fCfgFile, rateTime, fStore,
+                [this](std::uint32_t Rows) {
+                    fRowsRead.store(Rows);
+                    return !fCancel.load();
+                },
+                options);
+        } catch (const EAbort&) {
+            return; // the document is going away
+        } catch (const Exception& e) {
+            error = e.Message();
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Недостаточно памяти для загрузки записи.");
+        }
+        if (fCancel.load()) return;
+        QMetaObject::invokeMethod(
+            this, [this, error] { FinishLoad(error); }, Qt::QueuedConnection);
+    });
+}
+
+void TComTrade::FinishLoad(const QString& Error) {
+    fProgressTimer.stop();
+    fLoaded = true;
+    if (fOnProcess) fOnProcess(fRowsRead.load());
+    QString error = Error;
+    if (error.isEmpty()) {
+        try {
+            fAFrameList->AfterAllDataLoad(fStore);
+            fDFrameList->AfterAllDataLoad(fStore);
+            fTimeLine->AfterAllDataLoad(fStore);
+            fMeasure.resize(fStore.Analog.size());
+            double nearest = 0.0;
+            SetCursor(fTimeLine->GetNerestPoint(0.0, nearest));
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+    }
+    if (fOnLoaded) fOnLoaded(error);
+}
+
+void TComTrade::ChtClick(TChart* Sender, const QPoint& Pos) {
+    if (!fTimeLine || !fLoaded || !Sender) return;
+    // Every chart shares the time strip's horizontal layout: a pixel column is one time everywhere.
+    const QPoint global = Sender->mapToGlobal(Pos);
+    const QPoint local = fTimeLine->cht->mapFromGlobal(global);
+    const double time = fTimeLine->Series->XScreenToValue(local.x());
+    double nearest = 0.0;
+    const int index = fTimeLine->GetNerestPoint(time, nearest);
+    if (index >= 0) SetCursor(index);
+}
+
+void TComTrade::SetCursor(int Index) {
+    if (!fTimeLine || Index < 0 || static_cast<std::size_t>(Index) >= fStore.Rows()) return;
+    fCursor = Index;
+    const double time = fStore.Time[static_cast<std::size_t>(Index)] / 1000.0;
+    fTimeLine->Cursor->SetValue(time);
+    fTimeLine->CursorZoom->SetValue(time);
+    if (fAFrameList) fAFrameList->SetCursor(Index);
+    if (fDFrameList)
+        for (TDFrame1* frame : fDFrameList->DisplayList) frame->Cursor->SetValue(time);
+}
+
+void TComTrade::TimeLineXZoom() {
+    if (fAFrameList)
+        for (TAFrame1* frame : fAFrameList->ChtList) frame->cht->Invalidate();
+    if (fDFrameList)
+        for (TDFrame1* frame : fDFrameList->ChtList)
+            if (frame) frame->cht->Invalidate();
+}
+
+bool TComTrade::ChtVisible(int Harmonic) const {
+    return fVisibleKinds & KindOf(Harmonic) & ~mkAngle;
+}
+
+void TComTrade::ChtVisible(int Harmonic, bool Visible) {
+    const unsigned kind = KindOf(Harmonic);
+    if (Visible)
+        fVisibleKinds |= kind & ~mkAngle;
+    else
+        fVisibleKinds &= ~kind;
+    if (!fAFrameList || !fLoaded) return;
+    if (!Visible || (fComputedKinds & kind) == kind) {
+        fAFrameList->SetHarmonicVisible(Harmonic, Visible);
+        return;
+    }
+    StartMeasure();
+}
+
+void TComTrade::StartMeasure() {
+    if (fMeasurer.joinable()) return; // the running computation picks up the rest when it ends
+    unsigned kinds = 0;
+    for (int h : {1, 2, 3, 5})
+        if (fVisibleKinds & KindOf(h)) kinds |= KindOf(h);
+    kinds &= ~fComputedKinds;
+    if (!kinds) return;
+    fMeasureKinds = kinds;
+    std::vector<std::size_t> channels(fStore.Analog.size());
+    for (std::size_t c = 0; c < channels.size(); ++c) channels[c] = c;
+    fMeasurer = std::thread([this, channels, kinds] {
+        QString error;
+        try {
+            ComputeMeasureSeries(fStore, fCfgFile.freq, channels, kinds, fMeasure,
+                                 [this] { return !fCancel.load(); });
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Недостаточно памяти для расчёта действующих значений.");
+        }
+        if (fCancel.load()) return;
+        QMetaObject::invokeMethod(
+            this, [this, error] { FinishMeasure(error); }, Qt::QueuedConnection);
+    });
+}
+
+void TComTrade::FinishMeasure(const QString& Error) {
+    fMeasurer.join();
+    if (Error.isEmpty()) {
+        fComputedKinds |= fMeasureKinds;
+        for (std::size_t c = 0; c < fMeasure.size(); ++c)
+            fAFrameList->BindMeasureSeries(static_cast<int>(c), fMeasure[c]);
+        for (int h : {1, 2, 3, 5}) {
+            const unsigned kind = KindOf(h);
+            if ((fComputedKinds & kind) == kind)
+                fAFrameList->SetHarmonicVisible(h, (fVisibleKinds & kind & ~mkAngle) != 0);
+        }
+    }
+    fMeasureKinds = 0;
+    Q_EMIT MeasureFinished(Error);
+    if (Error.isEmpty()) StartMeasure(); // harmonics switched on meanwhile
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The document of one opened record: its configuration, its samples, its views and the wiring between them.
+
+#include "uAFrameList.h"
+#include "uComTradeFile.h"
+#include "uDFrameList.h"
+#include "uGlobal.h"
+#include "uMeasure.h"
+#include "uSampleStore.h"
+#include "uTimeLine.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+class QWidget;
+
+class TComTrade : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TComTrade(QObject* AOwner = nullptr);
+    // Stops a load or a measurement still running before the samples go.
+    ~TComTrade() override;
+
+    // Raises "Такого файла не существует: " for a missing file; true when both files of the record exist.
+    bool ChekFile(const QString& FilePath);
+    void LoadCfgFile(const QString& FilePath, TEncoding Encoding);
+
+    // Creates the time axis and both lists in the three parents (raising each failure with its prefix),
+    // then reads the rows on worker threads. OnProcess gets the number of rows read so far a few dozen
+    // times a second; OnLoaded gets an empty text once the record is shown, or the failure's message.
+    // Both run on the user-interface thread, and never after the document is destroyed.
+    void CreateCharts(QWidget* ParentTimeLine, QWidget* ParentAFrame, QWidget* ParentDFrame,
+                      std::function<void(std::uint32_t)> OnProcess, int AFrameHeght, int DFrameHeght,
+                      std::function<void(const QString&)> OnLoaded);
+    bool Loading() const { return fLoader.joinable() && !fLoaded; }
+
+    // Show or hide the RMS curves of a harmonic in every analog chart; the series are computed on worker
+    // threads the first time, while the window stays responsive.
+    void Cht1Visible(bool Visible) { ChtVisible(1, Visible); }
+    void Cht2Visible(bool Visible) { ChtVisible(2, Visible); }
+    void Cht3Visible(bool Visible) { ChtVisible(3, Visible); }
+    void Cht5Visible(bool Visible) { ChtVisible(5, Visible); }
+    bool ChtVisible(int Harmonic) const;
+    bool Measuring() const { return fMeasurer.joinable(); }
+
+    // A click on any chart of the record: every cursor goes to the sample nearest to the click.
+    void ChtClick(TChart* Sender, const QPoint& Pos);
+    // Moves every cursor to sample Index.
+    void SetCursor(int Index);
+    // The visible time window changed: repaint every channel chart.
+    void TimeLineXZoom();
+
+    const QString& FileName() const { return fFileName; }
+    const TCfgFile& CfgFile() const { return fCfgFile; }
+    const TSampleStore& Store() const { return fStore; }
+    TTimeLine* TimeLine() const { return fTimeLine; }
+    TAFrameList* AFrameList() const { return fAFrameList; }
+    TDFrameList* DFrameList() const { return fDFrameList; }
+    int CursorIndex() const { return fCursor; }
+
+Q_SIGNALS:
+    // A harmonic's curves were computed and shown (or their computation failed: Error is not empty).
+    void MeasureFinished(const QString& Error);
+
+private:
+    void ChtVisible(int Harmonic, bool Visible);
+    void FinishLoad(const QString& Error);
+    void StartMeasure();
+    void FinishMeasure(const QString& Error);
+    void StopWorkers();
+
+    QString fFileName;
+    TCfgFile fCfgFile;
+    TSampleStore fStore;
+    std::vector<TMeasureSeries> fMeasure;
+    QPointer<TAFrameList> fAFrameList;
+    QPointer<TDFrameList> fDFrameList;
+    QPointer<TTimeLine> fTimeLine;
+    int fCursor = -1;
+
+    std::thread fLoader;
+    std::atomic<bool> fCancel{false};
+    std::atomic<std::uint32_t> fRowsRead{0};
+    bool fLoaded = false;
+    QTimer fProgressTimer;
+    std::function<void(std::uint32_t)> fOnProcess;
+    std::function<void(const QString&)> fOnLoaded;
+
+    std::thread fMeasurer;
+    unsigned fMeasureKinds = 0;  // series being computed
+    unsigned fVisibleKinds = 0;  // harmonics the user switched on
+    unsigned fComputedKinds = 0; // series ready for every channel
+};

@@ -1,0 +1,372 @@
+#include "uMain.h"
+
+#include "UComTrade.h"
+#include "uAFrameList.h"
+#include "uDm.h"
+#include "uEdgelinePanel.h"
+#include "uFormStorage.h"
+#include "uMessages.h"
+#include "uTimeLine.h"
+#include "ufrmOscil.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSet>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+qint64 gProgramStart = 0;
+
+QLabel* ToolLabel(const QString& Text, QWidget* Parent) {
+    auto* l = new QLabel(Text, Parent);
+    l->setContentsMargins(2, 0, 2, 0);
+    return l;
+}
+
+} // namespace
+
+qint64 ProgramStartMSecs() {
+    return gProgramStart;
+}
+void SetProgramStartMSecs(qint64 MSecs) {
+    gProgramStart = MSecs;
+}
+
+TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Wavelook v_") + QStringLiteral(WAVELOOK_VERSION));
+    setMinimumSize(480, 320);
+    resize(1234, 531);
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        setFont(QFont(QStringLiteral("Tahoma"), 9));
+    setAcceptDrops(true);
+
+    fMdiArea = new QMdiArea(this);
+    fMdiArea->setObjectName(QStringLiteral("MdiArea"));
+    fMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(fMdiArea);
+    connect(fMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdatePanelActions(); });
+
+    OpenFileDialog = [](QWidget* Parent) {
+        return QFileDialog::getOpenFileName(Parent, QStringLiteral("Открыть осцилограмму"));
+    };
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+
+    FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this);
+    FrmStoreg->AddStoredProp(QStringLiteral("cbbCharPage.ItemIndex"));
+    if (dm()) FrmStoreg->RestoreFormPlacement();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QAction* TfrmMain::MakeAction(const QString& Name, const QString& Caption, const QString& Hint,
+                              const QString& Key, const QString& Icon) {
+    auto* a = new QAction(Caption, this);
+    a->setObjectName(Name);
+    if (!Hint.isEmpty()) {
+        a->setToolTip(Hint);
+        a->setStatusTip(Hint);
+    }
+    if (!Key.isEmpty()) a->setShortcut(QKeySequence(Key));
+    if (!Icon.isEmpty()) a->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(Icon)));
+    return a;
+}
+
+void TfrmMain::CreateActions() {
+    acOpen = MakeAction("acOpen", "Открыть", "Открыть новую осцилограмму", "Ctrl+O", "open");
+    acExit = MakeAction("acExit", "Выход", QString(), QString(), QString());
+    actYZoomIn =
+        MakeAction("actYZoomIn", "Увеличить по Y", "Увеличить маштаб по оси Y", "Ctrl+Alt+I", "zoom_in");
+    actYZoomOut =
+        MakeAction("actYZoomOut", "Уменьшить по Y", "Уменьшить маштаб по оси Y", "Ctrl+Alt+O", "zoom_out");
+    actYZoomReset = MakeAction("actYZoomReset", "Сбросить маштаб по Y", "Сбросить маштаб по оси Y",
+                               "Ctrl+Alt+R", "zoom_reset");
+    actAChanelView =
+        MakeAction("actAChanelView", "Аналоговые", "Видимость аналоговых каналов", "Ctrl+Alt+A", "analog");
+    actDChanelView =
+        MakeAction("actDChanelView", "Дискретные", "Видимость дискретных каналов", "Ctrl+Alt+D", "digital");
+    actChanelView = MakeAction("actChanelView", "Видимость каналов", "Настройка видимости и высоты каналов",
+                               "Ctrl+Alt+V", "channels");
+    // Ctrl+Alt+R stays with the Y zoom reset.
+    actRoundOscil =
+        MakeAction("actRoundOscil", "Круговая диаграмма", "Добавить круговую диаграмму", QString(), "phasor");
+    actAddTimeLabel =
+        MakeAction("actAddTimeLabel", "Временная метка", "Добавить временную метку", QString(), "time_label");
+    actAddCustomSeries = MakeAction("actAddCustomSeries", "Создать график", "Создать новый график",
+                                    "Ctrl+Alt+G", "custom_series");
+    actPrint = MakeAction("actPrint", "Печать", "Печать", "Ctrl+P", "print");
+    actXZoomIn = MakeAction("actXZoomIn", "Увеличить по X", "Увеличить по оси X", QString(), "zoom_in");
+    actXZoomOut = MakeAction("actXZoomOut", "Уменьшить по X", "Уменьшить по оси X", QString(), "zoom_out");
+    actXZoomReset = MakeAction("actXZoomReset", "Сбросить маштаб по X", "Сбросить маштаб по оси X", QString(),
+                               "zoom_reset");
+    actACht1 = MakeAction("actACht1", "Действующие значение 1-й гармоники", QString(), QString(), QString());
+    actACht3 = MakeAction("actACht3", "Действующие значение 3-й гармоники", QString(), QString(), QString());
+    actACht2 = MakeAction("actACht2", "Действующие значение 2-й гармоники", QString(), QString(), QString());
+    actACht5 = MakeAction("actACht5", "Действующие значение 5-й гармоники", QString(), QString(), QString());
+    actRoundOscilCurentValue =
+        MakeAction("actRoundOscilCurentValue", "Мгновенные значения", QString(), QString(), QString());
+    for (QAction* a : {actAChanelView, actDChanelView, actACht1, actACht2, actACht3, actACht5})
+        a->setCheckable(true);
+    actAChanelView->setChecked(true);
+    actDChanelView->setChecked(true);
+
+    // The record's tools arrive with their own windows; until then their commands are shown but disabled.
+    for (QAction* a : {actChanelView, actRoundOscil, actAddTimeLabel, actAddCustomSeries, actPrint,
+                       actRoundOscilCurentValue}) {
+        a->setEnabled(false);
+        a->setToolTip(a->toolTip() + QStringLiteral(" (пока недоступно)"));
+    }
+
+    connect(acOpen, &QAction::triggered, this, &TfrmMain::acOpenExecute);
+    connect(acExit, &QAction::triggered, this, &QWidget::close);
+    auto route = [this](QAction* Action, std::function<void(TfrmOscil*)> Command) {
+        connect(Action, &QAction::triggered, this, [this, Command] { Route(Command); });
+    };
+    route(actYZoomIn, [](TfrmOscil* w) {
+        if (auto* a = w->ComTrade->AFrameList()) a->YZoomIn();
+    });
+    route(actYZoomOut, [](TfrmOscil* w) {
+        if (auto* a = w->ComTrade->AFrameList()) a->YZoomOut();
+    });
+    route(actYZoomReset, [](TfrmOscil* w) {
+        if (auto* a = w->ComTrade->AFrameList()) a->YZoomReset();
+    });
+    route(actXZoomIn, [](TfrmOscil* w) {
+        if (auto* t = w->ComTrade->TimeLine()) t->ZoomIn();
+    });
+    route(actXZoomOut, [](TfrmOscil* w) {
+        if (auto* t = w->ComTrade->TimeLine()) t->ZoomOut();
+    });
+    route(actXZoomReset, [](TfrmOscil* w) {
+        if (auto* t = w->ComTrade->TimeLine()) t->ZoomReset();
+    });
+    connect(actAChanelView, &QAction::triggered, this, &TfrmMain::actAChanelViewExecute);
+    connect(actDChanelView, &QAction::triggered, this, &TfrmMain::actDChanelViewExecute);
+    const std::pair<QAction*, int> harmonics[] = {{actACht1, 1}, {actACht2, 2}, {actACht3, 3}, {actACht5, 5}};
+    for (auto [action, h] : harmonics) {
+        // The action's checked state has already flipped: it is the requested visibility.
+        connect(action, &QAction::triggered, this, [this, action = action, h = h] {
+            const bool visible = action->isChecked();
+            Route([visible, h](TfrmOscil* w) {
+                switch (h) {
+                case 1:
+                    w->ComTrade->Cht1Visible(visible);
+                    break;
+                case 2:
+                    w->ComTrade->Cht2Visible(visible);
+                    break;
+                case 3:
+                    w->ComTrade->Cht3Visible(visible);
+                    break;
+                default:
+                    w->ComTrade->Cht5Visible(visible);
+                    break;
+                }
+            });
+        });
+    }
+}
+
+void TfrmMain::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->addAction(acOpen);
+    file->addAction(actPrint);
+    file->addSeparator();
+    file->addAction(acExit);
+    fViewMenu = menuBar()->addMenu(QStringLiteral("Вид"));
+    connect(fViewMenu, &QMenu::aboutToShow, this, [this] { FillWindowMenu(fViewMenu); });
+    FillWindowMenu(fViewMenu);
+    QMenu* zoom = menuBar()->addMenu(QStringLiteral("Масштаб"));
+    zoom->addActions({actYZoomReset, actYZoomIn, actYZoomOut});
+    zoom->addSeparator();
+    zoom->addActions({actXZoomIn, actXZoomOut, actXZoomReset});
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("Инструменты"));
+    tools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
+
+    pmAchl = new QMenu(this);
+    pmAchl->setObjectName(QStringLiteral("pmAchl"));
+    pmAchl->addActions({actACht1, actACht2, actACht3, actACht5});
+    connect(pmAchl, &QMenu::aboutToShow, this, &TfrmMain::pmAchlPopup);
+    pmRoundOscil = new QMenu(this);
+    pmRoundOscil->setObjectName(QStringLiteral("pmRoundOscil"));
+    pmRoundOscil->addAction(actRoundOscilCurentValue);
+}
+
+void TfrmMain::FillWindowMenu(QMenu* Menu) {
+    Menu->clear();
+    Menu->addActions({actAChanelView, actDChanelView});
+    Menu->addSeparator();
+    Menu->addAction(actChanelView);
+    const QList<QMdiSubWindow*> windows = fMdiArea->subWindowList();
+    if (!windows.isEmpty()) Menu->addSeparator();
+    int n = 0;
+    for (QMdiSubWindow* sub : windows) {
+        QAction* a = Menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(sub == fMdiArea->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub] { fMdiArea->setActiveSubWindow(sub); });
+    }
+}
+
+void TfrmMain::CreateToolBar() {
+    QToolBar* tlb = addToolBar(QStringLiteral("tlb"));
+    tlb->setObjectName(QStringLiteral("tlb"));
+    tlb->setMovable(false);
+    tlb->setIconSize(QSize(24, 24));
+    tlb->addAction(acOpen);
+
+    pnlEncodin = new TEdgelinePanel(tlb);
+    pnlEncodin->setObjectName(QStringLiteral("pnlEncodin"));
+    pnlEncodin->setFixedWidth(196);
+    auto* el = new QHBoxLayout(pnlEncodin);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->addWidget(ToolLabel(QStringLiteral("  Кодировка:"), pnlEncodin));
+    cbbCharPage = new QComboBox(pnlEncodin);
+    cbbCharPage->setObjectName(QStringLiteral("cbbCharPage"));
+    cbbCharPage->setEditable(true);
+    cbbCharPage->setInsertPolicy(QComboBox::NoInsert);
+    cbbCharPage->addItems({QStringLiteral("Windows"), QStringLiteral("CP866")});
+    cbbCharPage->setFixedWidth(104);
+    el->addWidget(cbbCharPage);
+    el->addStretch();
+    tlb->addWidget(pnlEncodin);
+
+    auto dropDown = [tlb](QAction* Action, QMenu* Menu) {
+        auto* b = new QToolButton(tlb);
+        b->setDefaultAction(Action);
+        b->setMenu(Menu);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        tlb->addWidget(b);
+    };
+    tlb->addSeparator();
+    tlb->addWidget(ToolLabel(QStringLiteral("  Вид: "), tlb));
+    dropDown(actAChanelView, pmAchl);
+    tlb->addActions({actDChanelView, actChanelView});
+    tlb->addSeparator();
+    tlb->addWidget(ToolLabel(QStringLiteral("  Инструменты: "), tlb));
+    dropDown(actRoundOscil, pmRoundOscil);
+    tlb->addActions({actAddCustomSeries, actAddTimeLabel, actPrint});
+    tlb->addSeparator();
+    tlb->addWidget(ToolLabel(QStringLiteral("  Масштаб Х:"), tlb));
+    tlb->addActions({actXZoomIn, actXZoomOut, actXZoomReset});
+    tlb->addSeparator();
+    tlb->addWidget(ToolLabel(QStringLiteral("  Масштаб Y:"), tlb));
+    tlb->addActions({actYZoomIn, actYZoomOut, actYZoomReset});
+}
+
+TfrmOscil* TfrmMain::ActiveOscil() const {
+    QMdiSubWindow* sub = fMdiArea->activeSubWindow();
+    if (!sub && !fMdiArea->subWindowList().isEmpty()) sub = fMdiArea->currentSubWindow();
+    return sub ? qobject_cast<TfrmOscil*>(sub->widget()) : nullptr;
+}
+
+void TfrmMain::Route(const std::function<void(TfrmOscil*)>& Command) {
+    if (TfrmOscil* w = ActiveOscil(); w && w->ComTrade) Command(w);
+}
+
+void TfrmMain::acOpenExecute() {
+    const QString file = OpenFileDialog ? OpenFileDialog(this) : QString();
+    if (!file.isEmpty()) OpenFile(file);
+}
+
+TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
+    TEncoding encoding;
+    const QString text = cbbCharPage->currentText();
+    if (text == cbbCharPage->itemText(0))
+        encoding = TEncoding::Windows;
+    else if (text == cbbCharPage->itemText(1))
+        encoding = TEncoding::CP866;
+    else {
+        ShowError(this, QStringLiteral("Неизвесная кодировка"));
+        return nullptr;
+    }
+    auto* oscil = new TfrmOscil;
+    QMdiSubWindow* sub = fMdiArea->addSubWindow(oscil);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(oscil->size() + QSize(16, 40));
+    sub->setWindowIcon(QIcon(QStringLiteral(":/icons/analog.svg")));
+    sub->show();
+    connect(oscil, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    connect(oscil, &TfrmOscil::LoadFinished, this, [this] { UpdatePanelActions(); });
+    oscil->LoadComTradeFile(FileName, encoding);
+    return oscil;
+}
+
+void TfrmMain::UpdatePanelActions() {
+    TfrmOscil* w = ActiveOscil();
+    actAChanelView->setChecked(!w || w->AnalogPanelVisible() || !w->Loaded());
+    actDChanelView->setChecked(!w || w->DescretPanelVisible() || !w->Loaded());
+}
+
+void TfrmMain::actAChanelViewExecute() {
+    Route([](TfrmOscil* w) { w->AnalogPanelView(!w->AnalogPanelVisible()); });
+    if (TfrmOscil* w = ActiveOscil())
+        actAChanelView->setChecked(w->AnalogPanelVisible());
+    else
+        actAChanelView->setChecked(!actAChanelView->isChecked());
+}
+
+void TfrmMain::actDChanelViewExecute() {
+    Route([](TfrmOscil* w) { w->DescretPanalView(!w->DescretPanelVisible()); });
+    if (TfrmOscil* w = ActiveOscil())
+        actDChanelView->setChecked(w->DescretPanelVisible());
+    else
+        actDChanelView->setChecked(!actDChanelView->isChecked());
+}
+
+void TfrmMain::pmAchlPopup() {
+    for (QAction* a : {actACht1, actACht2, actACht3, actACht5}) a->setChecked(false);
+    TfrmOscil* w = ActiveOscil();
+    if (!w || !w->ComTrade || !w->ComTrade->AFrameList() || w->ComTrade->AFrameList()->DisplayList.isEmpty())
+        return;
+    // What the user asked for, also while the curves are still being computed.
+    actACht1->setChecked(w->ComTrade->ChtVisible(1));
+    actACht2->setChecked(w->ComTrade->ChtVisible(2));
+    actACht3->setChecked(w->ComTrade->ChtVisible(3));
+    actACht5->setChecked(w->ComTrade->ChtVisible(5));
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* Event) {
+    if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* Event) {
+    OpenDroppedFiles(Event->mimeData()->urls());
+    Event->acceptProposedAction();
+}
+
+void TfrmMain::OpenDroppedFiles(const QList<QUrl>& Urls) {
+    QSet<QString> opened;
+    for (const QUrl& url : Urls) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        const QFileInfo info(path);
+        const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
+        if (opened.contains(base)) continue;
+        opened.insert(base);
+        OpenFile(path);
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* Event) {
+    fMdiArea->closeAllSubWindows();
+    if (dm()) FrmStoreg->SaveFormPlacement();
+    QMainWindow::closeEvent(Event);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The main window: the area of oscillogram windows, the menu, the tool bar with the encoding selector and
+// every command.
+
+#include "uComTradeFile.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QMdiArea;
+class QMenu;
+class TEdgelinePanel;
+class TFormStorage;
+class TfrmOscil;
+
+// When the program started, for the developer's first-paint timing.
+qint64 ProgramStartMSecs();
+void SetProgramStartMSecs(qint64 MSecs);
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* Parent = nullptr);
+    ~TfrmMain() override;
+
+    // Opens a record in a new oscillogram window with the selector's encoding; nullptr when the selector
+    // holds no known encoding (the user was told).
+    TfrmOscil* OpenFile(const QString& FileName);
+    // Files dropped on the window: each record once, whichever of its files were dropped.
+    void OpenDroppedFiles(const QList<QUrl>& Urls);
+    // The active oscillogram window, or nullptr.
+    TfrmOscil* ActiveOscil() const;
+    QMdiArea* MdiArea() const { return fMdiArea; }
+
+    // Asks for the file to open; tests replace it.
+    std::function<QString(QWidget* Parent)> OpenFileDialog;
+
+    QAction *acOpen, *acExit, *actYZoomIn, *actYZoomOut, *actYZoomReset, *actAChanelView, *actDChanelView,
+        *actChanelView, *actRoundOscil, *actAddTimeLabel, *actAddCustomSeries, *actPrint, *actXZoomIn,
+        *actXZoomOut, *actXZoomReset, *actACht1, *actACht3, *actACht2, *actACht5, *actRoundOscilCurentValue;
+    QComboBox* cbbCharPage;
+    TEdgelinePanel* pnlEncodin;
+    QMenu* pmAchl;
+    QMenu* pmRoundOscil;
+    TFormStorage* FrmStoreg;
+
+    void acOpenExecute();
+    void actAChanelViewExecute();
+    void actDChanelViewExecute();
+    void pmAchlPopup();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    QAction* MakeAction(const QString& Name, const QString& Caption, const QString& Hint, const QString& Key,
+                        const QString& Icon);
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    // Runs Command on the active oscillogram window; nothing without one.
+    void Route(const std::function<void(TfrmOscil*)>& Command);
+    void UpdatePanelActions();
+    void FillWindowMenu(QMenu* Menu);
+
+    QMdiArea* fMdiArea;
+    QMenu* fViewMenu;
+};

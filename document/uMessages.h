@@ -1,0 +1,20 @@
+#pragma once
+// Every message box of the program goes through one seam, so tests can answer it instead of a person.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+using TMessageBoxFunc =
+    std::function<void(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption, const QString& Text)>;
+
+// The function that shows message boxes; tests replace it.
+TMessageBoxFunc& MessageBoxSeam();
+
+// "Ошибка" with the error icon.
+void ShowError(QWidget* Parent, const QString& Text);
+// "Внимание" with the warning icon.
+void ShowWarning(QWidget* Parent, const QString& Text);

@@ -1,0 +1,68 @@
+#pragma once
+// The child window that shows one record: time labels, analog channels, digital channels and the time
+// axis in stacked panels, with a progress bar while the record loads.
+
+#include "uComTradeFile.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+
+class QFrame;
+class QProgressBar;
+class TComTrade;
+class TFormStorage;
+
+class TfrmOscil : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmOscil(QWidget* Parent = nullptr);
+    // Stores the frame heights and the panel ratio, then the document and its views go.
+    ~TfrmOscil() override;
+
+    // Opens a record: checks its files and reads its configuration at once, then reads the rows in the
+    // background. Any failure is shown in the "Ошибка" box and closes the window.
+    void LoadComTradeFile(const QString& FileName, TEncoding Encoding);
+    bool Loaded() const { return fLoaded; }
+
+    void AnalogPanelView(bool Value);
+    void DescretPanalView(bool Value);
+    bool AnalogPanelVisible() const;
+    bool DescretPanelVisible() const;
+
+    TComTrade* ComTrade = nullptr;
+    QWidget* pnlA = nullptr;
+    QWidget* pnlD = nullptr;
+    QWidget* pnlTimeLine = nullptr;
+    QWidget* pnlProgress = nullptr;
+    QProgressBar* pb = nullptr;
+    QFrame* pnlResize = nullptr;
+    QWidget* pnlTimeLabel = nullptr;
+    QFrame* pnlTResize = nullptr;
+    TFormStorage* FrmStoreg = nullptr;
+    bool StartResize = false;
+    bool TStartResize = false;
+
+Q_SIGNALS:
+    // The record is shown, or its load failed (Error holds the message shown).
+    void LoadFinished(const QString& Error);
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void FrmStoregAfterRestorePlacement();
+    void ApplyADRatio();
+    void StoreADRatio();
+    void StepProgress(std::uint32_t Rows);
+    void LoadFailed(const QString& Message);
+    void CloseWindow();
+    int OuterHeight() const;
+
+    bool fLoaded = false;
+    bool fFailed = false;
+};
