@@ -20,8 +20,11 @@ TFramePane::TFramePane(QWidget* AOwner)
     fLayout->addStretch(1);
     setWidgetResizable(true);
     setWidget(fContainer);
-    // The bar comes and goes with the frames' heights, without the pane changing size.
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { FrameResize(); });
+    // The bar comes and goes with the frames' heights, without the pane changing size. Queued, so it runs
+    // after the scroll area's own queued show-or-hide of the bar.
+    connect(
+        verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { FrameResize(); },
+        Qt::QueuedConnection);
 }
 
 void TFramePane::FrameMouseWheelDown() {

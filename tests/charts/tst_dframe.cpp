@@ -316,6 +316,12 @@ void TestChannelPanes::RenderPicture() {
     // Few frames: no scroll bar, the padding keeps the right edge.
     QVERIFY(!alist->verticalScrollBar()->isVisibleTo(alist));
     QCOMPARE(alist->parentWidget()->layout()->contentsMargins().right(), 16);
+    // A taller frame brings the bar without the pane changing size; the padding follows.
+    alist->ChtList[2]->SetFrameHeight(400);
+    QTRY_VERIFY(alist->verticalScrollBar()->isVisibleTo(alist));
+    QTRY_COMPARE(alist->parentWidget()->layout()->contentsMargins().right(), 0);
+    alist->ChtList[2]->SetFrameHeight(150);
+    QTRY_COMPARE(alist->parentWidget()->layout()->contentsMargins().right(), 16);
     // The readout stays left of the value labels.
     TAFrame1* frame = alist->ChtList[0];
     QVERIFY(frame->Anotation->Bounds().right() < frame->cht->ChartRect().left() - 50);
