@@ -15,11 +15,14 @@ void SetScrollPadding(QScrollArea* Sender) {
     const bool visible = bar && bar->isVisibleTo(Sender);
     if (visible && bar->width() != ScrollBarWidth) bar->setFixedWidth(ScrollBarWidth);
     QWidget* parent = Sender->parentWidget();
-    QLayout* layout = parent ? parent->layout() : nullptr;
-    if (!layout) return;
-    QMargins m = layout->contentsMargins();
+    if (!parent) return;
+    QLayout* layout = parent->layout();
+    QMargins m = layout ? layout->contentsMargins() : parent->contentsMargins();
     const int right = visible ? 0 : ScrollBarWidth;
     if (m.right() == right) return;
     m.setRight(right);
-    layout->setContentsMargins(m);
+    if (layout)
+        layout->setContentsMargins(m);
+    else
+        parent->setContentsMargins(m);
 }

@@ -5,6 +5,6 @@
 class QScrollArea;
 
 // Visible vertical scroll bar: the bar becomes 16 pixels wide and the right padding of Sender's parent 0;
-// no scroll bar: that padding becomes 16. The padding is the right contents margin of the parent's layout;
-// a parent without a layout is left alone.
+// no scroll bar: that padding becomes 16. The padding is the right contents margin of the parent's layout,
+// or of the parent itself when it has none.
 void SetScrollPadding(QScrollArea* Sender);

@@ -1,5 +1,7 @@
 #include "uDm.h"
 
+#include "uScrollPadding.h"
+
 #include "uEdgelinePanel.h"
 #include "uGlobal.h"
 
@@ -78,14 +80,7 @@ QString Tdm::StringDynArrToString(const QStringList& StringArr, const QString& D
 }
 
 void Tdm::SetScrollPadding(QScrollArea* Sender) {
-    QWidget* parent = Sender->parentWidget();
-    QScrollBar* bar = Sender->verticalScrollBar();
-    const bool visible = bar->isVisibleTo(Sender);
-    if (visible) bar->setFixedWidth(16);
-    if (parent == nullptr) return;
-    QMargins p = GetPadding(parent);
-    p.setRight(visible ? 0 : 16);
-    SetPadding(parent, p);
+    ::SetScrollPadding(Sender);
 }
 
 QColor ColorToQColor(TColor Color) {
