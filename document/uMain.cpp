@@ -302,6 +302,7 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(oscil->size() + QSize(16, 40));
     sub->setWindowIcon(QIcon(QStringLiteral(":/icons/analog.svg")));
+    oscil->RestoreSettings();
     sub->show();
     connect(oscil, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     connect(oscil, &TfrmOscil::LoadFinished, this, [this] { UpdatePanelActions(); });

@@ -105,24 +105,35 @@ TfrmOscil::TfrmOscil(QWidget* Parent) : QWidget(Parent) {
     FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this, QStringLiteral("AllOscillForm"));
     connect(FrmStoreg, &TFormStorage::AfterRestorePlacement, this,
             [this] { FrmStoregAfterRestorePlacement(); });
-    if (dm())
-        FrmStoreg->RestoreFormPlacement();
-    else
-        FrmStoregAfterRestorePlacement();
 
     ComTrade = new TComTrade(this);
 }
 
 TfrmOscil::~TfrmOscil() {
-    if (ComTrade && dm()) {
-        if (TAFrameList* a = ComTrade->AFrameList(); a && !a->DisplayList.isEmpty())
-            FrmStoreg->WriteInteger(AFrameGeight, a->DisplayList.first()->height());
-        if (TDFrameList* d = ComTrade->DFrameList(); d && !d->DisplayList.isEmpty())
-            FrmStoreg->WriteInteger(DFrameGeight, d->DisplayList.first()->height());
-        FrmStoreg->SaveFormPlacement();
-    }
+    StoreSettings();
     delete ComTrade; // stops the workers before the views go
     ComTrade = nullptr;
+}
+
+void TfrmOscil::RestoreSettings() {
+    if (dm()) FrmStoreg->RestoreFormPlacement();
+}
+
+void TfrmOscil::StoreSettings() {
+    if (fStored || !ComTrade || !dm()) return;
+    fStored = true;
+    if (TAFrameList* a = ComTrade->AFrameList(); a && !a->DisplayList.isEmpty())
+        FrmStoreg->WriteInteger(AFrameGeight, a->DisplayList.first()->height());
+    if (TDFrameList* d = ComTrade->DFrameList(); d && !d->DisplayList.isEmpty())
+        FrmStoreg->WriteInteger(DFrameGeight, d->DisplayList.first()->height());
+    // A window that never showed its record keeps no placement either.
+    if (fLoaded) FrmStoreg->SaveFormPlacement();
+}
+
+void TfrmOscil::closeEvent(QCloseEvent* Event) {
+    // The sub-window still stands here, so its placement is the one kept.
+    StoreSettings();
+    QWidget::closeEvent(Event);
 }
 
 void TfrmOscil::FrmStoregAfterRestorePlacement() {

@@ -22,6 +22,11 @@ public:
     // Stores the frame heights and the panel ratio, then the document and its views go.
     ~TfrmOscil() override;
 
+    // Reads the stored settings and the placement; called once the window sits in its sub-window.
+    void RestoreSettings();
+    // Writes the frame heights, the panel ratio and the placement (once; closing does it).
+    void StoreSettings();
+
     // Opens a record: checks its files and reads its configuration at once, then reads the rows in the
     // background. Any failure is shown in the "Ошибка" box and closes the window.
     void LoadComTradeFile(const QString& FileName, TEncoding Encoding);
@@ -51,6 +56,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -65,4 +71,5 @@ private:
 
     bool fLoaded = false;
     bool fFailed = false;
+    bool fStored = false;
 };

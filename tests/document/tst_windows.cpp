@@ -240,6 +240,7 @@ private Q_SLOTS:
         TfrmOscil* w = OpenAndWait(Sample);
         QVERIFY(w);
         w->ComTrade->AFrameList()->DisplayList.first()->SetFrameHeight(150);
+        qobject_cast<QMdiSubWindow*>(w->parentWidget())->resize(900, 640);
         fMain->MdiArea()->closeAllSubWindows();
         Stop();
         Start();
@@ -249,6 +250,9 @@ private Q_SLOTS:
         QVERIFY(again);
         QCOMPARE(again->ComTrade->AFrameList()->DisplayList.first()->height(), 150);
         QCOMPARE(again->ComTrade->DFrameList()->DisplayList.first()->height(), 12);
+        QCOMPARE(qobject_cast<QMdiSubWindow*>(again->parentWidget())->size(), QSize(900, 640));
+        // The analog panel keeps half of the window's outer height.
+        QVERIFY(std::abs(again->pnlA->height() - 320) <= 1);
     }
 
     void firstRunDefaults() {
