@@ -11,7 +11,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wavelook"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wavelook"));
-    Q_INIT_RESOURCE(icons);
     Tdm settings;
     int code;
     {

@@ -26,6 +26,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+// The icons are compiled into this library; the program and the tests both get them through here.
+static void InitIcons() {
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace {
 
 qint64 gProgramStart = 0;
@@ -46,6 +51,7 @@ void SetProgramStartMSecs(qint64 MSecs) {
 }
 
 TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
+    InitIcons();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Wavelook v_") + QStringLiteral(WAVELOOK_VERSION));
     setMinimumSize(480, 320);

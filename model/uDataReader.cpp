@@ -96,7 +96,8 @@ private:
     // Returns false and fills the chunk's error when the row is bad.
     bool ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
                   std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current);
-    void RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk) const;
+    // Fills the chunk's error for a bad row; TooLong: the line was cut off unread.
+    void RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, bool TooLong = false) const;
     double* SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow);
 
     const TDataFile& fFile;
@@ -177,15 +178,17 @@ double* TReader::SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std:
     return raw64;
 }
 
-void TReader::RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk) const {
+void TReader::RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, bool TooLong) const {
     // Split as the rule says: n commas give n + 1 fields, an empty line none.
     std::size_t fields = b == e ? 0 : static_cast<std::size_t>(std::count(b, e, ',')) + 1;
     const char* comma = static_cast<const char*>(std::memchr(b, ',', static_cast<std::size_t>(e - b)));
-    const char* field0End = comma ? comma : e;
+    // Field 0 as written; a cut-off line shows no more of it than a sample number could need.
+    // Field 0 as written, but never more of it than a message box can show: a binary file's "field".
+    const char* field0End = std::min(comma ? comma : e, b + std::min<std::ptrdiff_t>(e - b, 100));
     static thread_local QStringDecoder decoder("windows-1251");
     const QString field0 = decoder.decode(QByteArrayView(b, field0End - b));
     Chunk.ErrorRow = Row;
-    Chunk.ErrorMessage = (fields != 2 + fA + fD ? FieldCountMessage : RowParseMessage) + field0;
+    Chunk.ErrorMessage = (TooLong || fields != 2 + fA + fD ? FieldCountMessage : RowParseMessage) + field0;
 }
 
 inline bool FastInt(const char*& p, const char* e, std::int32_t& v) {
@@ -308,7 +311,18 @@ void TReader::ParseChunk(TChunk& Chunk) {
         if (fCancel.load(std::memory_order_relaxed) || fFirstErrorRow.load(std::memory_order_relaxed) < row)
             return;
         if (!atEnd) {
-            if (filled == buf.size()) buf.resize(buf.size() * 2); // a line longer than the block
+            if (filled == buf.size()) {
+                // A line longer than the block. No row of numbers comes near MaxLine: such a "line" is a
+                // binary or broken file, reported without reading it all into memory.
+                if (buf.size() >= fOptions.MaxLineBytes) {
+                    RowError(buf.data(), buf.data() + filled, row, Chunk, true);
+                    std::uint64_t seen = fFirstErrorRow.load();
+                    while (row < seen && !fFirstErrorRow.compare_exchange_weak(seen, row)) {
+                    }
+                    return;
+                }
+                buf.resize(buf.size() * 2);
+            }
             const std::size_t want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(buf.size() - filled, Chunk.End - off));
             const std::size_t n = fFile.Read(off, buf.data() + filled, want);

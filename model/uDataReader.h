@@ -23,6 +23,9 @@ struct TReadOptions {
     int ProgressIntervalMs = 40;
     // Size of the row-aligned pieces the file is split into for the workers.
     std::uint64_t ChunkBytes = 8 << 20;
+    // No row of numbers comes near this length: a longer "line" (a binary or broken file) is reported as
+    // a bad row instead of being read whole into memory.
+    std::size_t MaxLineBytes = 64 << 20;
 };
 
 // Reads exactly Cfg.endsamp rows of DatPath. Row times come from TimeBase.GetRateTime; analog raw values

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Release build, benchmark records, and the load benchmarks: in-process (Google Benchmark) and whole-process
-# wall time of `wavelook-cli info --data` beside a plain line count of the same file, with peak memory.
+# Release build, benchmark records, and every benchmark: in-process (Google Benchmark), the whole-process
+# wall time of `wavelook-cli info --data` beside a plain line count of the same file with peak memory, and
+# the program's start to the first paint of the loaded 10^6-row record. Medians of several runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -12,9 +13,15 @@ for rows in 100000 1000000; do
 done
 cat bench/out/bench_1000000.dat >/dev/null # into the page cache
 for b in build/bench/bench_*; do
-  [ -f "$b" ] && [ -x "$b" ] && "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  if [ -f "$b" ] && [ -x "$b" ]; then
+    "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  fi
 done
-hyperfine -N -w 1 -r 9 'wc -l bench/out/bench_1000000.dat' \
+hyperfine -N -w 1 -r 9 --export-json bench/out/load.json 'wc -l bench/out/bench_1000000.dat' \
   'build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data'
-/usr/bin/time -f 'peak resident memory: %M KB, wall %e s' \
+python3 -c 'import json; [print("median %-70s %.1f ms" % (r["command"], 1000 * r["median"])) for r in json.load(open("bench/out/load.json"))["results"]]'
+/usr/bin/time -f 'peak resident memory of info --data: %M KB' \
   build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data >/dev/null
+for i in 1 2 3 4 5; do
+  QT_QPA_PLATFORM=offscreen WAVELOOK_FIRST_PAINT=1 build/app/wavelook bench/out/bench_1000000.cfg 2>/dev/null
+done | sort -t: -k2 -n | sed -n 3p | sed 's/^/median /'

@@ -169,6 +169,21 @@ private Q_SLOTS:
         QTRY_COMPARE(fMain->MdiArea()->subWindowList().size(), 0);
     }
 
+    void actionsAsShown() {
+        QCOMPARE(fMain->windowTitle(), QStringLiteral("Wavelook v_" WAVELOOK_VERSION));
+        QCOMPARE(fMain->minimumSize(), QSize(480, 320));
+        QCOMPARE(fMain->actYZoomReset->shortcut(), QKeySequence("Ctrl+Alt+R"));
+        QCOMPARE(fMain->acOpen->toolTip(), QStringLiteral("Открыть новую осцилограмму"));
+        for (QAction* a :
+             {fMain->acOpen, fMain->actYZoomIn, fMain->actYZoomOut, fMain->actYZoomReset,
+              fMain->actAChanelView, fMain->actDChanelView, fMain->actChanelView, fMain->actRoundOscil,
+              fMain->actAddCustomSeries, fMain->actPrint, fMain->actAddTimeLabel})
+            QVERIFY2(!a->icon().pixmap(24, 24).isNull(), qPrintable(a->objectName()));
+        // "Выход" ends the program.
+        fMain->acExit->trigger();
+        QTRY_VERIFY(!fMain->isVisible());
+    }
+
     void unknownEncoding() {
         fMain->cbbCharPage->setEditText("KOI8");
         QVERIFY(!fMain->OpenFile(Sample));

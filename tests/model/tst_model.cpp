@@ -692,6 +692,19 @@ private Q_SLOTS:
         }
     }
 
+    void overlongLine() {
+        // A "line" far longer than any row, as in a binary file without line breaks.
+        QTemporaryDir dir;
+        WriteFile(dir.path() + "/r.dat", "1,0,1,1,0\n2,0,1,1," + QByteArray(3 << 20, '7'));
+        const TCfgFile cfg = SmallCfg(2);
+        TSampleStore store;
+        TReadOptions options;
+        options.MaxLineBytes = 1 << 20;
+        QCOMPARE(
+            ErrorOf([&] { ReadDataFile(dir.path() + "/r.dat", cfg, TimeBaseOf(cfg), store, {}, options); }),
+            QStringLiteral("Длина строки данных не соответствует кол-ву каналов. Номер строки: 2"));
+    }
+
     void digitalColumn() {
         // Values 0, 1, 1, 0 at rows 0..3.
         TDigitalColumn c;
