@@ -86,6 +86,18 @@ int DaysInMonth(int y, int m) {
     return m == 2 && leap ? 29 : days[static_cast<size_t>(m - 1)];
 }
 
+// The first Count significant decimal digits of |Value| (correctly rounded) and the decimal exponent of the
+// first one.
+std::string SignificantDigits(double Value, int Count, int& Exponent) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", Count - 1, std::fabs(Value)); // d.ddd…e±XX
+    std::string digits;
+    digits.push_back(buf[0]);
+    digits.append(buf + 2, static_cast<std::size_t>(Count - 1));
+    Exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    return digits;
+}
+
 QString Pad(int Value, int Width) {
     return QStringLiteral("%1").arg(Value, Width, 10, QLatin1Char('0'));
 }
@@ -270,13 +282,8 @@ QString FloatToStr(double Value, const QLocale& Locale) {
     if (std::isnan(Value)) return QStringLiteral("NAN");
     if (std::isinf(Value)) return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (Value == 0.0) return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(Value));
-    // buf: d.dddddddddddddde±XX
-    std::string digits;
-    digits.push_back(buf[0]);
-    digits.append(buf + 2, 14);
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    int exponent;
+    std::string digits = SignificantDigits(Value, 15, exponent);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const QString point = Locale.decimalPoint();
     QString out = Value < 0 ? QStringLiteral("-") : QString();
@@ -364,12 +371,8 @@ QString FormatFloat(const QString& Pattern, double Value, const QLocale& Locale)
     if (!std::isfinite(Value)) return FloatToStr(Value, Locale);
 
     // 17 significant digits, then halves away from zero at the last shown decimal.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.16e", std::fabs(Value));
-    std::string digits;
-    digits.push_back(buf[0]);
-    digits.append(buf + 2, 16);
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    int exponent;
+    const std::string digits = SignificantDigits(Value, 17, exponent);
     // Place the digits: integer part has exponent + 1 digits.
     std::string intPart, fracPart;
     if (exponent >= 0) {
