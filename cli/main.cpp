@@ -5,6 +5,7 @@
 #include "uFormat.h"
 #include "uJsonWriter.h"
 #include "uMeasure.h"
+#include "uParallel.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -120,8 +121,13 @@ void WriteData(TJsonWriter& Json, const TSampleStore& Store) {
         Json.Integer("last", Store.Time[rows - 1]);
         Json.EndObject();
     }
-    Json.BeginArray("analog_stats");
-    for (const TAnalogColumn& column : Store.Analog) {
+    // Columns in parallel; each sum runs in row order, so the result does not depend on the threads.
+    struct TStats {
+        double Min, Max, Sum;
+    };
+    std::vector<TStats> stats(Store.Analog.size());
+    RunParallel(stats.size(), 0, [&](std::size_t c) {
+        const TAnalogColumn& column = Store.Analog[c];
         double min = std::numeric_limits<double>::infinity(), max = -min, sum = 0.0;
         for (std::size_t i = 0; i < rows; ++i) {
             const double v = column.Value(i);
@@ -129,6 +135,12 @@ void WriteData(TJsonWriter& Json, const TSampleStore& Store) {
             max = std::max(max, v);
             if (!column.IsGap(i)) sum += v;
         }
+        stats[c] = {min, max, sum};
+    });
+    Json.BeginArray("analog_stats");
+    for (std::size_t c = 0; c < stats.size(); ++c) {
+        const TAnalogColumn& column = Store.Analog[c];
+        const auto [min, max, sum] = stats[c];
         Json.BeginObject();
         Json.Integer("points", static_cast<std::int64_t>(rows));
         Json.Integer("gaps", static_cast<std::int64_t>(column.GapCount()));
