@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include "uTestRegistry.h"
+
 #include <cmath>
 
 namespace {
@@ -182,9 +184,6 @@ private Q_SLOTS:
     }
 };
 
-int RunTestMeasure(int argc, char** argv) {
-    TestMeasure t;
-    return QTest::qExec(&t, argc, argv);
-}
+WAVELOOK_REGISTER_TEST(TestMeasure)
 
 #include "tst_measure.moc"

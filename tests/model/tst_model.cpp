@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "uTestRegistry.h"
+
 #include <functional>
 
 namespace {
@@ -815,9 +817,6 @@ private Q_SLOTS:
     }
 };
 
-int RunTestModel(int argc, char** argv) {
-    TestModel t;
-    return QTest::qExec(&t, argc, argv);
-}
+WAVELOOK_REGISTER_TEST(TestModel)
 
 #include "tst_model.moc"

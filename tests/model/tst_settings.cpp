@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "uTestRegistry.h"
+
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -362,9 +364,6 @@ private Q_SLOTS:
     }
 };
 
-int RunTestSettings(int argc, char** argv) {
-    TestSettings t;
-    return QTest::qExec(&t, argc, argv);
-}
+WAVELOOK_REGISTER_TEST(TestSettings)
 
 #include "tst_settings.moc"

@@ -1,0 +1,8 @@
+#include "uTestRegistry.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return RunRegisteredTests(argc, argv);
+}
