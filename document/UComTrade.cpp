@@ -142,6 +142,7 @@ void TComTrade::FinishLoad(const QString& Error) {
             fMeasure.resize(fStore.Analog.size());
             double nearest = 0.0;
             SetCursor(fTimeLine->GetNerestPoint(0.0, nearest));
+            Q_EMIT Loaded();
         } catch (const Exception& e) {
             error = e.Message();
         }
@@ -169,6 +170,7 @@ void TComTrade::SetCursor(int Index) {
     if (fAFrameList) fAFrameList->SetCursor(Index);
     if (fDFrameList)
         for (TDFrame1* frame : fDFrameList->DisplayList) frame->Cursor->SetValue(time);
+    Q_EMIT CursorChanged(Index);
 }
 
 void TComTrade::TimeLineXZoom() {
@@ -177,6 +179,7 @@ void TComTrade::TimeLineXZoom() {
     if (fDFrameList)
         for (TDFrame1* frame : fDFrameList->ChtList)
             if (frame) frame->cht->Invalidate();
+    Q_EMIT XZoomChanged();
 }
 
 bool TComTrade::ChtVisible(int Harmonic) const {

@@ -72,6 +72,18 @@ Q_SIGNALS:
     // A harmonic's curves were computed and shown (or their computation failed: Error is not empty).
     void MeasureFinished(const QString& Error);
 
+    // The record's tools (phasor diagrams, time labels, computed charts, the template) live in folders
+    // above the document and follow it through these signals; the document never names them. Tool
+    // objects are children of the document, so it owns them and they go with it.
+    //
+    // Every cursor of the record stands on sample Index now (emitted last, after the channel views).
+    void CursorChanged(int Index);
+    // The visible time window changed; the channel charts are already repainted.
+    void XZoomChanged();
+    // The record is read and shown with its cursor at the trigger: the last step of opening it, before
+    // the window reports the load finished. Not emitted when the load failed.
+    void Loaded();
+
 private:
     void ChtVisible(int Harmonic, bool Visible);
     void FinishLoad(const QString& Error);

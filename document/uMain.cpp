@@ -133,7 +133,8 @@ void TfrmMain::CreateActions() {
     actAChanelView->setChecked(true);
     actDChanelView->setChecked(true);
 
-    // The record's tools arrive with their own windows; until then their commands are shown but disabled.
+    // The record's tools install their commands (InstallCommand); until one does, its command is shown
+    // but disabled.
     for (QAction* a : {actChanelView, actRoundOscil, actAddTimeLabel, actAddCustomSeries, actPrint,
                        actRoundOscilCurentValue}) {
         a->setEnabled(false);
@@ -287,6 +288,14 @@ void TfrmMain::Route(const std::function<void(TfrmOscil*)>& Command) {
     if (TfrmOscil* w = ActiveOscil(); w && w->ComTrade) Command(w);
 }
 
+void TfrmMain::InstallCommand(QAction* Action, std::function<void(TfrmOscil*)> Command) {
+    if (!Action->isEnabled()) {
+        Action->setEnabled(true);
+        Action->setToolTip(Action->statusTip());
+    }
+    connect(Action, &QAction::triggered, this, [this, Command = std::move(Command)] { Route(Command); });
+}
+
 void TfrmMain::acOpenExecute() {
     const QString file = OpenFileDialog ? OpenFileDialog(this) : QString();
     if (!file.isEmpty()) OpenFile(file);
@@ -312,6 +321,7 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
     sub->show();
     connect(oscil, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     connect(oscil, &TfrmOscil::LoadFinished, this, [this] { UpdatePanelActions(); });
+    Q_EMIT OscilCreated(oscil);
     oscil->LoadComTradeFile(FileName, encoding);
     return oscil;
 }

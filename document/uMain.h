@@ -36,6 +36,12 @@ public:
     TfrmOscil* ActiveOscil() const;
     QMdiArea* MdiArea() const { return fMdiArea; }
 
+    // The record's tools sit above this window's folder: each installs its command here at start, which
+    // enables the action and routes it to the active oscillogram window.
+    void InstallCommand(QAction* Action, std::function<void(TfrmOscil*)> Command);
+    // Runs Command on the active oscillogram window; nothing without one.
+    void Route(const std::function<void(TfrmOscil*)>& Command);
+
     // Asks for the file to open; tests replace it.
     std::function<QString(QWidget* Parent)> OpenFileDialog;
 
@@ -53,6 +59,11 @@ public:
     void actDChanelViewExecute();
     void pmAchlPopup();
 
+Q_SIGNALS:
+    // A new oscillogram window stands in its sub-window and is about to load its record: tools connect
+    // to it and to its document here.
+    void OscilCreated(TfrmOscil* Oscil);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
@@ -64,8 +75,6 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
-    // Runs Command on the active oscillogram window; nothing without one.
-    void Route(const std::function<void(TfrmOscil*)>& Command);
     void UpdatePanelActions();
     void FillWindowMenu(QMenu* Menu);
 

@@ -1,0 +1,64 @@
+#pragma once
+// What every wavelook-cli command shares: its registration, its arguments, loading a record as the
+// program does, and writing the JSON result.
+
+#include "uComTradeFile.h"
+#include "uGlobal.h"
+#include "uJsonWriter.h"
+#include "uSampleStore.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// The parsed command line of one command: the record file, "--name value" options and "--name" flags.
+struct TCliArgs {
+    QString File;
+    TEncoding Encoding = TEncoding::Windows;
+    QMap<QString, QString> Values;
+    QSet<QString> Flags;
+
+    bool Has(const QString& Name) const { return Values.contains(Name) || Flags.contains(Name); }
+    QString Value(const QString& Name, const QString& Default = QString()) const {
+        return Values.value(Name, Default);
+    }
+};
+
+struct TCliCommand {
+    QString Name;
+    // The usage line(s) after "wavelook-cli ", in Russian like the rest of the program's texts.
+    QString Usage;
+    // Options that take a value and flags that do not, without the leading "--".
+    QStringList ValueOptions;
+    QStringList FlagOptions;
+    // Commands that read a record take a file argument and "--encoding".
+    bool TakesFile = true;
+    // Position in the usage text.
+    int Order = 100;
+    // The exit status; a failure raises Exception with the program's own message.
+    std::function<int(const TCliArgs&)> Run;
+};
+
+// Every command registers itself from its own source file.
+std::vector<TCliCommand>& CliCommands();
+struct TCliRegistrar {
+    explicit TCliRegistrar(TCliCommand Command);
+};
+
+// Rejected arguments: the caller prints the usage and exits with status 2.
+class EUsage : public std::exception {};
+
+// Parses argv[2..] for Command; raises EUsage on anything the command does not take.
+TCliArgs ParseCliArgs(const TCliCommand& Command, int argc, char** argv);
+// A real number written with '.'; raises EUsage otherwise.
+double CliReal(const TCliArgs& Args, const QString& Name);
+
+// The same steps, in the same order and with the same messages, as opening the record in a window. The
+// rows are read only when Data is set.
+void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& Store);
+
+void WriteJson(const TJsonWriter& Json);

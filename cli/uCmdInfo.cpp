@@ -1,0 +1,140 @@
+// wavelook-cli info: the record's configuration, and with --data its rows' statistics.
+
+#include "uCliCommon.h"
+#include "uFormat.h"
+#include "uParallel.h"
+
+#include <limits>
+
+namespace {
+
+void WriteConfiguration(TJsonWriter& Json, const TCfgFile& Cfg) {
+    Json.String("station_name", Cfg.station_name);
+    Json.String("rec_dev_id", Cfg.rec_dev_id);
+    Json.Integer("rev_year", Cfg.rev_year);
+    Json.Integer("TT", Cfg.TT);
+    Json.Integer("a", Cfg.a);
+    Json.Integer("D", Cfg.D);
+    Json.Number("freq", Cfg.freq);
+    Json.Integer("nrates", Cfg.nrates);
+    Json.Number("samp", Cfg.samp);
+    Json.Integer("endsamp", Cfg.endsamp);
+    Json.String("ft", Cfg.ft);
+    Json.Number("timemult", Cfg.timemult);
+    Json.Number("dt_First", Cfg.dt_First);
+    Json.Number("dt_Trigger", Cfg.dt_Trigger);
+    const QString textFormat = QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz");
+    Json.String("dt_First_text", FormatDateTime(textFormat, Cfg.dt_First, u'-', u':'));
+    Json.String("dt_Trigger_text", FormatDateTime(textFormat, Cfg.dt_Trigger, u'-', u':'));
+    Json.BeginArray("AnalogChenel");
+    for (const TAnalog& ch : Cfg.AnalogChenel) {
+        Json.BeginObject();
+        Json.Integer("An", ch.An);
+        Json.String("ch_id", ch.ch_id);
+        Json.String("ph", ch.ph);
+        Json.String("ccbm", ch.ccbm);
+        Json.String("uu", ch.uu);
+        Json.Number("a", ch.a);
+        Json.Number("b", ch.b);
+        Json.Number("skew", ch.skew);
+        Json.Integer("min", ch.min);
+        Json.Integer("max", ch.max);
+        Json.Number("primary", ch.primary);
+        Json.Number("secondory", ch.secondory);
+        Json.String("PS", ch.PS == TPS::P ? QStringLiteral("P") : QStringLiteral("S"));
+        Json.Bool("ReservChanel", ch.ReservChanel);
+        Json.EndObject();
+    }
+    Json.EndArray();
+    Json.BeginArray("DigitalChanal");
+    for (const TDigital& ch : Cfg.DigitalChanal) {
+        Json.BeginObject();
+        Json.Integer("Dn", ch.Dn);
+        Json.String("ch_id", ch.ch_id);
+        Json.String("ph", ch.ph);
+        Json.String("ccbm", ch.ccbm);
+        Json.Bool("y", ch.y);
+        Json.Bool("ReservChanel", ch.ReservChanel);
+        Json.EndObject();
+    }
+    Json.EndArray();
+}
+
+void WriteData(TJsonWriter& Json, const TSampleStore& Store) {
+    const std::size_t rows = Store.Rows();
+    Json.Integer("rows", static_cast<std::int64_t>(rows));
+    if (rows == 0) {
+        Json.Null("time_us");
+    } else {
+        Json.BeginObject("time_us");
+        Json.Integer("first", Store.Time[0]);
+        Json.Integer("last", Store.Time[rows - 1]);
+        Json.EndObject();
+    }
+    // Columns in parallel; each sum runs in row order, so the result does not depend on the threads.
+    struct TStats {
+        double Min, Max, Sum;
+    };
+    std::vector<TStats> stats(Store.Analog.size());
+    RunParallel(stats.size(), 0, [&](std::size_t c) {
+        const TAnalogColumn& column = Store.Analog[c];
+        double min = std::numeric_limits<double>::infinity(), max = -min, sum = 0.0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            const double v = column.Value(i);
+            min = std::min(min, v);
+            max = std::max(max, v);
+            if (!column.IsGap(i)) sum += v;
+        }
+        stats[c] = {min, max, sum};
+    });
+    Json.BeginArray("analog_stats");
+    for (std::size_t c = 0; c < stats.size(); ++c) {
+        const TAnalogColumn& column = Store.Analog[c];
+        const auto [min, max, sum] = stats[c];
+        Json.BeginObject();
+        Json.Integer("points", static_cast<std::int64_t>(rows));
+        Json.Integer("gaps", static_cast<std::int64_t>(column.GapCount()));
+        if (rows == 0) {
+            Json.Null("min");
+            Json.Null("max");
+        } else {
+            Json.Number("min", min);
+            Json.Number("max", max);
+        }
+        Json.Number("sum", sum);
+        Json.EndObject();
+    }
+    Json.EndArray();
+    Json.BeginArray("digital_stats");
+    for (const TDigitalColumn& column : Store.Digital) {
+        Json.BeginObject();
+        Json.Integer("ones", static_cast<std::int64_t>(column.Ones(rows)));
+        Json.Integer("changes", static_cast<std::int64_t>(column.Changes.size()));
+        Json.EndObject();
+    }
+    Json.EndArray();
+}
+
+int Info(const TCliArgs& Args) {
+    TCfgFile cfg;
+    TSampleStore store;
+    const bool data = Args.Has(QStringLiteral("data"));
+    LoadRecord(Args, data, cfg, store);
+    TJsonWriter json;
+    json.BeginObject();
+    WriteConfiguration(json, cfg);
+    if (data) WriteData(json, store);
+    json.EndObject();
+    WriteJson(json);
+    return 0;
+}
+
+const TCliRegistrar Registrar({.Name = QStringLiteral("info"),
+                               .Usage = QStringLiteral("info ФАЙЛ [--encoding windows|cp866] [--data]"),
+                               .ValueOptions = {},
+                               .FlagOptions = {QStringLiteral("data")},
+                               .TakesFile = true,
+                               .Order = 10,
+                               .Run = Info});
+
+} // namespace
