@@ -75,6 +75,8 @@ TfrmTLableEdit::TfrmTLableEdit(QWidget* AOwner) : QDialog(AOwner) {
     setWindowTitle(QStringLiteral("Временная метка"));
 
     auto* values = new QGroupBox(QStringLiteral("Значения:"), this);
+    // Wide enough for the caption in the window's title bar.
+    values->setMinimumWidth(300);
     auto* form = new QFormLayout(values);
     edtMin = MakeEdit(QStringLiteral("edtMin"), values);
     edtDelta = MakeEdit(QStringLiteral("edtDelta"), values);
