@@ -25,8 +25,6 @@ constexpr int CloseButtonWidth = 14;
 // lines and their value texts are drawn.
 constexpr int DeltaLeft = 20;
 constexpr int DeltaGap = 4;
-// Room the time label panel keeps around its strips (handle and padding).
-constexpr int PanelExtra = 6;
 
 const QString DeltaPrefix = QStringLiteral("∆T= ");
 

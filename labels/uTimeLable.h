@@ -113,6 +113,8 @@ class TTimeLableList : public QScrollArea {
 
 public:
     static constexpr int MaxLables = 6;
+    // Room the time label panel keeps beside its strips: its 3-pixel handle, padding and one pixel.
+    static constexpr int PanelExtra = 6;
 
     explicit TTimeLableList(QWidget* AOwner = nullptr);
     ~TTimeLableList() override;

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Room the time label panel keeps around its strips: the 3-pixel handle, its padding and one pixel.
-constexpr int PanelExtra = 6;
-
 // The document's hold on its label list: a child of the document, so the list goes when the document
 // goes, before the channel charts that carry the labels' lines.
 class TTimeLablesHolder : public QObject {
@@ -79,7 +76,7 @@ void AddTimeLabel(TfrmOscil& Oscil) {
     if (!list) return; // the record is still being read
     if (Oscil.pnlTimeLabel->isHidden()) Oscil.pnlTimeLabel->show();
     AddTimeLable(*Oscil.ComTrade);
-    Oscil.pnlTimeLabel->setFixedHeight(list->TotalH() + PanelExtra);
+    Oscil.pnlTimeLabel->setFixedHeight(list->TotalH() + TTimeLableList::PanelExtra);
 }
 
 TTimeLableList* TimeLables(const TComTrade* ComTrade) {
