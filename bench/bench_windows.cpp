@@ -1,9 +1,12 @@
 // The oscillogram window with the 10^6-row benchmark record (32 analog, 64 digital channels): the repaint
-// after a click moves every cursor.
+// after a click moves every cursor, without and with six time labels (6 x 2 line copies in each of the 97
+// charts), and the end of a time label drag.
 
 #include "UComTrade.h"
 #include "uDm.h"
 #include "uMain.h"
+#include "uTimeLable.h"
+#include "uTimeLables.h"
 #include "ufrmOscil.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +44,71 @@ void BM_CursorClickRepaint(benchmark::State& State) {
 }
 BENCHMARK(BM_CursorClickRepaint)->Unit(benchmark::kMillisecond);
 
+// Six labels spread over the visible window, so every line copy is drawn.
+TTimeLableList* SixLabels() {
+    TComTrade* doc = gOscil->ComTrade;
+    TTimeLableList* list = TimeLables(doc);
+    if (!list) return nullptr;
+    while (list->List.size() < TTimeLableList::MaxLables) AddTimeLabel(*gOscil);
+    const TChartAxis* axis = doc->TimeLine()->cht->BottomAxis();
+    const double min = axis->Minimum(), span = axis->Maximum() - min;
+    for (qsizetype i = 0; i < list->List.size(); ++i) {
+        TTimeLable* label = list->List[i];
+        label->LineLeft->SetValue(min + span * (0.05 + 0.15 * double(i)));
+        label->LineRigth->SetValue(min + span * (0.12 + 0.15 * double(i)));
+        label->ApplyEdit();
+    }
+    QTest::qWait(100);
+    return list;
+}
+
+void BM_CursorClickRepaintWithLabels(benchmark::State& State) {
+    TTimeLableList* list = gOscil ? SixLabels() : nullptr;
+    if (!list) {
+        State.SkipWithError("record missing: run scripts/bench.sh");
+        return;
+    }
+    TComTrade* doc = gOscil->ComTrade;
+    TChart* strip = doc->TimeLine()->cht;
+    const int left = strip->ChartRect().left() + 5, width = strip->ChartRect().width() - 10;
+    int step = 0;
+    for (auto _ : State) {
+        const QPoint at(left + (step++ * 37) % width, strip->height() / 2);
+        doc->ChtClick(strip, at);
+        gMain->repaint();
+        gOscil->repaint();
+    }
+    State.counters["labels"] = static_cast<double>(list->List.size());
+    State.counters["copies"] =
+        static_cast<double>(list->List.size() * 2 * list->List.first()->LeftLines().size());
+}
+BENCHMARK(BM_CursorClickRepaintWithLabels)->Unit(benchmark::kMillisecond);
+
+// A drag of a label's left line by a few pixels with the mouse; timed from the release (every copy moved,
+// the delta text rewritten) to the whole window repainted.
+void BM_TimeLabelDragEnd(benchmark::State& State) {
+    TTimeLableList* list = gOscil ? SixLabels() : nullptr;
+    if (!list) {
+        State.SkipWithError("record missing: run scripts/bench.sh");
+        return;
+    }
+    TTimeLable* label = list->List.first();
+    int step = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        const int from = label->LineLeft->LinePos();
+        const int to = from + ((step++ % 2) ? -6 : 6);
+        QTest::mousePress(label->cht, Qt::LeftButton, {}, QPoint(from, 9));
+        QTest::mouseMove(label->cht, QPoint(to, 9));
+        State.ResumeTiming();
+        QTest::mouseRelease(label->cht, Qt::LeftButton, {}, QPoint(to, 9));
+        gMain->repaint();
+        gOscil->repaint();
+    }
+    State.counters["copies"] = static_cast<double>(label->LeftLines().size());
+}
+BENCHMARK(BM_TimeLabelDragEnd)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +117,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     Tdm settings(dir.filePath(QStringLiteral("Config.ini")));
     TfrmMain main;
+    InstallTimeLables(main);
     main.resize(1600, 1000);
     main.show();
     const QByteArray env = qgetenv("WAVELOOK_BENCH_DIR");

@@ -281,7 +281,7 @@ bool TfrmOscil::eventFilter(QObject* Watched, QEvent* Event) {
             const auto* e = static_cast<QMouseEvent*>(Event);
             const int y = pnlTimeLabel->mapFromGlobal(e->globalPosition().toPoint()).y();
             const int lower = pnlTResize->height() + 3;
-            const int upper = lower; // no time labels yet: their total height is 0
+            const int upper = lower + (TimeLabelTotalH ? TimeLabelTotalH() : 0);
             pnlTimeLabel->setFixedHeight(std::clamp(y, lower, upper));
         }
     }

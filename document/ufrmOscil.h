@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QFrame;
 class QProgressBar;
@@ -49,6 +50,9 @@ public:
     TFormStorage* FrmStoreg = nullptr;
     bool StartResize = false;
     bool TStartResize = false;
+    // The total height of what the time label panel holds, which bounds the drag of its handle; set by
+    // whoever fills the panel. Empty: nothing there yet.
+    std::function<int()> TimeLabelTotalH;
 
 Q_SIGNALS:
     // The record is shown, or its load failed (Error holds the message shown).

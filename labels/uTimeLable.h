@@ -1,0 +1,154 @@
+#pragma once
+// Time labels: a pair of vertical lines in a label's colour across every channel chart and the time axis of
+// a record, with the time between them ("∆T= "). Each label has a thin strip of its own, where its lines
+// and the bar between them are dragged; the strips stack in a scrolling list above the channel charts.
+
+#include "uColors.h"
+#include "uTimeLine.h"
+
+#include <QList>
+#include <QRect>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+
+class QToolButton;
+class QVBoxLayout;
+class TAFrameList;
+class TDFrameList;
+class TTimeLable;
+
+using TTimeLableNotifyEvent = std::function<void(TTimeLable* Sender)>;
+
+// The program-wide pool of free label colours, shared by every open record. A stack: the last entry is
+// taken next, and a closed label's colour goes back on top.
+TColorArray& TimeLableColorPool();
+// The colour for a new label: the pool's last entry, taken out of it. An empty pool is first refilled with
+// the settings palette TimeLableColorsAr in palette order (the default palette without a settings module);
+// an empty palette gives black.
+TColor TakeTimeLableColor();
+
+// One label and its 18-pixel strip.
+class TTimeLable : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int StripHeight = 18;
+    static constexpr int LinePenWidth = 2;
+
+    explicit TTimeLable(QWidget* AOwner = nullptr);
+    // Gives the colour back to the pool; the copies go with the label, which takes them out of their charts.
+    ~TTimeLable() override;
+
+    // Names the label uniquely, lays the strip out like the time axis strip, takes a colour and spans the
+    // lines over the visible time window.
+    void Init(TTimeLine* TimeLine);
+    // A copy of each line in chtForLine; the copies follow the lines at the end of every drag.
+    void AddTimeLabelToCht(TChart* chtForLine);
+    // The visible time window changed.
+    void OnZoom();
+
+    TChart* cht;
+    QToolButton* btnClose2;
+    TValueLineTool* LineLeft;
+    TValueLineTool* LineRigth;
+    TColorLineTool* Cursor;
+    TAnnotationTool* lblDelta;
+    TColor LableColor = clBlack;
+
+    const QList<TColorLineTool*>& LeftLines() const { return fLeftLines; }
+    const QList<TColorLineTool*>& RigthLines() const { return fRigthLines; }
+    // The bar between the lines in strip pixels, clipped to the visible window; right and bottom outside.
+    QRect MidleRect() const;
+    bool StartDrug() const { return fStartDrug; }
+
+    const TTimeLableNotifyEvent& OnTimeLableClose() const { return fOnTimeLableClose; }
+    void SetOnTimeLableClose(TTimeLableNotifyEvent Handler) { fOnTimeLableClose = std::move(Handler); }
+
+    // Snap a line to the nearest sample of the whole record, then keep it inside the record and on its own
+    // side of the other line.
+    void SnapLeft();
+    void SnapRigth();
+    // Every copy of a line to the line's value, then the ∆T text.
+    void PropagateLeft();
+    void PropagateRigth();
+    void WriteDelta();
+
+    void chtBeforeDrawSeries(QPainter& Canvas);
+    void chtMouseDown(Qt::MouseButton Button, int X, int Y);
+    void chtMouseMove(int X, int Y);
+    void chtMouseUp(Qt::MouseButton Button, int X, int Y);
+    void LineLeftDragLine();
+    void LineRigthDragLine();
+    void LineLeftEndDragLine();
+    void LineRigthEndDragLine();
+    // Opens the edit dialog; a refusal goes to the error box and leaves the label as it was.
+    void chtDblClick();
+    // The edit dialog's "Применить": both lines snapped and propagated.
+    void ApplyEdit();
+    void btnCloseClick();
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    double XValue(int Pixel) const;
+    void SnapAndClamp(TColorLineTool* Line, bool IsLeft);
+
+    QList<TColorLineTool*> fLeftLines;
+    QList<TColorLineTool*> fRigthLines;
+    int fLineId = 0;
+    QRect fMidleRect;
+    TTimeLine* fTimeLine = nullptr;
+    bool fStartDrug = false;
+    double fDeltaMin = 0.0;
+    double fDeltaMax = 0.0;
+    TTimeLableNotifyEvent fOnTimeLableClose;
+};
+
+// The scrolling stack of one record's label strips, in the window's time label panel.
+class TTimeLableList : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr int MaxLables = 6;
+    // Room the time label panel keeps beside its strips: its 3-pixel handle, padding and one pixel.
+    static constexpr int PanelExtra = 6;
+
+    explicit TTimeLableList(QWidget* AOwner = nullptr);
+    ~TTimeLableList() override;
+
+    void Init(TChartAxis* BotomAxis, TAFrameList* AFrameList, TDFrameList* DFrameList, TTimeLine* TimeLine);
+    // A new label over the visible window, with copies in every chart of the record that exists now; nothing
+    // when the list is full.
+    TTimeLable* AddNewTimeLable();
+    // The height of all label strips together.
+    int TotalH() const;
+
+    // The labels in creation order; the list owns them.
+    QList<TTimeLable*> List;
+
+    void FrameResize();
+    // Scroll by the list's height / 10.
+    void FrameMouseWheelUp();
+    void FrameMouseWheelDown();
+    // A label's close button: the label goes; the panel hides with the last one, or shrinks to the rest.
+    void TimeLableClose(TTimeLable* Sender);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void Wheel(QWheelEvent* Event);
+
+    TChartAxis* fBotomAxis = nullptr;
+    TAFrameList* fAFrameList = nullptr;
+    TDFrameList* fDFrameList = nullptr;
+    TTimeLine* fTimeLine = nullptr;
+    QWidget* fContainer;
+    QVBoxLayout* fLayout;
+    int fWheelRest = 0;
+};
