@@ -92,6 +92,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
                            QStringLiteral(" Используются настройки по умолчанию, файл не будет перезаписан."),
                        statusBar());
         lbl->setObjectName(QStringLiteral("lblSettingsError"));
+        lbl->setToolTip(lbl->text()); // the whole text also where a narrow window cuts it
         statusBar()->addWidget(lbl, 1);
     }
 }
