@@ -10,8 +10,7 @@
 int main(int argc, char** argv) {
     SetProgramStartMSecs(QDateTime::currentMSecsSinceEpoch());
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Wavelook"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Wavelook"));
+    InitApplication();
     Tdm settings;
     int code;
     {

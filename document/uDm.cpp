@@ -47,7 +47,9 @@ void Tdm::Init() {
 }
 
 Tdm::~Tdm() {
-    if (!SaveSettings()) {
+    // A Config.ini that could not be read still holds the user's settings: it stays as it is (the main
+    // window said why at start).
+    if (IniFile.LoadError().isEmpty() && !SaveSettings()) {
         if (OnWriteError)
             OnWriteError(IniFile.LastError());
         else

@@ -22,7 +22,8 @@ public:
     explicit Tdm(QObject* AOwner = nullptr);
     // The settings file FileName instead (tests point it into a temporary folder).
     explicit Tdm(const QString& FileName, QObject* AOwner = nullptr);
-    // Writes the palettes and the file; a failed write goes to OnWriteError.
+    // Writes the palettes and the file; a failed write goes to OnWriteError. A settings file that could not
+    // be read (IniFile.LoadError()) is left untouched.
     ~Tdm() override;
 
     // Beside the executable when that folder (and a Config.ini already there) is writable; otherwise in

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSet>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -42,6 +44,10 @@ QLabel* ToolLabel(const QString& Text, QWidget* Parent) {
 }
 
 } // namespace
+
+void InitApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Wavelook"));
+}
 
 qint64 ProgramStartMSecs() {
     return gProgramStart;
@@ -78,6 +84,17 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this);
     FrmStoreg->AddStoredProp(QStringLiteral("cbbCharPage.ItemIndex"));
     if (dm()) FrmStoreg->RestoreFormPlacement();
+
+    // The program runs on with the defaults; the user learns why and that the file is kept.
+    if (dm() && !dm()->IniFile.LoadError().isEmpty()) {
+        auto* lbl =
+            new QLabel(dm()->IniFile.LoadError() +
+                           QStringLiteral(" Используются настройки по умолчанию, файл не будет перезаписан."),
+                       statusBar());
+        lbl->setObjectName(QStringLiteral("lblSettingsError"));
+        lbl->setToolTip(lbl->text()); // the whole text also where a narrow window cuts it
+        statusBar()->addWidget(lbl, 1);
+    }
 }
 
 TfrmMain::~TfrmMain() = default;

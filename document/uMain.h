@@ -16,6 +16,10 @@ class TEdgelinePanel;
 class TFormStorage;
 class TfrmOscil;
 
+// The program's identity, set once at start: the application title "Wavelook". No display name is fixed,
+// for the window system would append it to every caption ("Ошибка — Wavelook").
+void InitApplication();
+
 // When the program started, for the developer's first-paint timing.
 qint64 ProgramStartMSecs();
 void SetProgramStartMSecs(qint64 MSecs);

@@ -1,11 +1,13 @@
 #include "uMessages.h"
 
+void ShowMessageBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption, const QString& Text) {
+    QMessageBox box(Icon, Caption, Text, QMessageBox::Ok, Parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.exec();
+}
+
 TMessageBoxFunc& MessageBoxSeam() {
-    static TMessageBoxFunc seam = [](QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption,
-                                     const QString& Text) {
-        QMessageBox box(Icon, Caption, Text, QMessageBox::Ok, Parent);
-        box.exec();
-    };
+    static TMessageBoxFunc seam = ShowMessageBox;
     return seam;
 }
 

@@ -13,6 +13,8 @@ using TMessageBoxFunc =
 
 // The function that shows message boxes; tests replace it.
 TMessageBoxFunc& MessageBoxSeam();
+// The seam's own function: a modal box with an OK button whose title is exactly Caption.
+void ShowMessageBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption, const QString& Text);
 
 // "Ошибка" with the error icon.
 void ShowError(QWidget* Parent, const QString& Text);

@@ -1,7 +1,8 @@
 #include "uComTradeFile.h"
 
+#include "uFileRead.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -22,15 +23,18 @@ bool EncodingFromText(const QString& Text, TEncoding& Encoding) {
 }
 
 QString FindRecordFile(const QString& BasePath, const QString& Extension) {
+    // Only regular files count: a link to a device or a FIFO is no record file, whatever its name.
     const QString exact = BasePath + QLatin1Char('.') + Extension.toLower();
-    if (QFileInfo(exact).isFile()) return exact;
+    if (IsRegularFile(exact)) return exact;
     const QString upper = BasePath + QLatin1Char('.') + Extension.toUpper();
-    if (QFileInfo(upper).isFile()) return upper;
+    if (IsRegularFile(upper)) return upper;
     const QFileInfo base(BasePath);
     const QString wanted = base.fileName() + QLatin1Char('.') + Extension;
     const QDir dir = base.dir();
+    // The listing names links whatever they point to.
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0 && name.startsWith(base.fileName()))
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0 && name.startsWith(base.fileName()) &&
+            IsRegularFile(dir.filePath(name)))
             return dir.filePath(name);
     return QString();
 }
@@ -71,19 +75,18 @@ QStringList SplitCfgText(const QByteArray& Bytes, TEncoding Encoding) {
 void LoadCfgFile(const QString& FilePath, TEncoding Encoding, TCfgFile& Cfg) {
     // Accept the .cfg whatever the case of its extension.
     QString path = FilePath;
-    if (!QFileInfo(path).isFile()) {
+    if (!IsRegularFile(path)) {
         const QFileInfo info(FilePath);
         const QString found = FindRecordFile(info.path() + QLatin1Char('/') + info.completeBaseName(),
                                              info.suffix().isEmpty() ? QStringLiteral("cfg") : info.suffix());
         if (found.isEmpty()) throw Exception(NoSuchFile + FilePath);
         path = found;
     }
-    QFile file(path);
     // A configuration file is a few kilobytes; anything huge is not one and must not exhaust memory.
-    constexpr qint64 MaxCfgSize = 64 << 20;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxCfgSize) throw Exception(NoSuchFile + FilePath);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw Exception(NoSuchFile + FilePath);
+    constexpr std::int64_t MaxCfgSize = 64 << 20;
+    QByteArray bytes;
+    QString reason;
+    if (!ReadRegularFile(path, MaxCfgSize, bytes, reason)) throw Exception(NoSuchFile + FilePath);
     const QStringList lines = SplitCfgText(bytes, Encoding);
     const QString prefix = QStringLiteral("Ошибка загрузки данных из файла конфигурации. ");
     bool ok;

@@ -1,5 +1,6 @@
 #include "uDataReader.h"
 
+#include "uFileRead.h"
 #include "uFormat.h"
 #include "uParallel.h"
 
@@ -9,10 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,11 +28,10 @@ constexpr std::size_t BlockSize = 1 << 20;
 class TDataFile {
 public:
     TDataFile(const QString& Path) : fPath(Path) {
-        fFd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fFd < 0) Fail();
-        const off_t size = ::lseek(fFd, 0, SEEK_END);
-        if (size < 0) Fail();
-        fSize = static_cast<std::uint64_t>(size);
+        QString reason;
+        fFd = OpenRegularFile(Path, reason);
+        if (fFd < 0) Fail(reason);
+        fSize = CurrentSize();
     }
     ~TDataFile() {
         if (fFd >= 0) ::close(fFd);
@@ -38,7 +39,14 @@ public:
     TDataFile(const TDataFile&) = delete;
     TDataFile& operator=(const TDataFile&) = delete;
 
+    // The size when the file was opened.
     std::uint64_t Size() const { return fSize; }
+    // The size now: another program may cut or extend the file while it is read.
+    std::uint64_t CurrentSize() const {
+        struct stat st {};
+        if (::fstat(fFd, &st) != 0) Fail();
+        return static_cast<std::uint64_t>(st.st_size);
+    }
 
     // Reads up to Count bytes at Offset; fewer only at the end of the file.
     std::size_t Read(std::uint64_t Offset, char* Buffer, std::size_t Count) const {
@@ -56,14 +64,22 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail() const {
-        throw Exception(QStringLiteral("Ошибка чтения файла данных %1: %2")
-                            .arg(fPath, QString::fromLocal8Bit(std::strerror(errno))));
+    [[noreturn]] void Fail() const { Fail(QString::fromLocal8Bit(std::strerror(errno))); }
+    [[noreturn]] void Fail(const QString& Reason) const {
+        throw Exception(QStringLiteral("Ошибка чтения файла данных %1: %2").arg(fPath, Reason));
     }
 
     QString fPath;
     int fFd = -1;
     std::uint64_t fSize = 0;
+};
+
+// A stretch of the file scanned for line breaks before the parse.
+struct TRange {
+    std::uint64_t Begin = 0, End = 0;
+    std::uint64_t Separators = 0;
+    std::uint64_t First = UINT64_MAX; // offset of the first line break, if any
+    char Last = 0;
 };
 
 struct TChunk {
@@ -89,10 +105,13 @@ public:
     void Run(const TOnProcess& OnProcess);
 
 private:
-    void FindLineSeparator();
-    std::uint64_t NextLineStart(std::uint64_t Offset) const;
-    void CountLines(TChunk& Chunk) const;
+    void FindLineSeparator(const std::function<void()>& Tick);
+    void ScanRange(TRange& Range) const;
+    void CountPreScan(std::size_t Bytes) const {
+        if (fOptions.Probe) fOptions.Probe->PreScanBytes.fetch_add(Bytes, std::memory_order_relaxed);
+    }
     void ParseChunk(TChunk& Chunk);
+    void PublishError(std::uint64_t Row);
     // Returns false and fills the chunk's error when the row is bad.
     bool ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
                   std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current);
@@ -115,10 +134,15 @@ private:
     std::mutex fSwitchMutex;
 };
 
-void TReader::FindLineSeparator() {
+void TReader::FindLineSeparator(const std::function<void()>& Tick) {
+    // The first line break decides; a first line longer than any row is reported by the parse, so the
+    // search never reads past that length (a file without line breaks is not read twice for it).
+    const std::uint64_t limit = std::min<std::uint64_t>(fFile.Size(), fOptions.MaxLineBytes + 1);
     std::vector<char> buf(64 * 1024);
-    for (std::uint64_t off = 0; off < fFile.Size(); off += buf.size()) {
+    auto last = std::chrono::steady_clock::now();
+    for (std::uint64_t off = 0; off < limit && !fCancel.load(); off += buf.size()) {
         const std::size_t n = fFile.Read(off, buf.data(), buf.size());
+        CountPreScan(n);
         for (std::size_t i = 0; i < n; ++i) {
             if (buf[i] == '\n') return;
             if (buf[i] == '\r') {
@@ -132,37 +156,35 @@ void TReader::FindLineSeparator() {
             }
         }
         if (n < buf.size()) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last >= std::chrono::milliseconds(fOptions.ProgressIntervalMs)) {
+            last = now;
+            Tick();
+        }
     }
 }
 
-std::uint64_t TReader::NextLineStart(std::uint64_t Offset) const {
-    std::vector<char> buf(64 * 1024);
-    while (Offset < fFile.Size()) {
-        const std::size_t n = fFile.Read(Offset, buf.data(), buf.size());
-        if (n == 0) break;
-        if (const void* p = std::memchr(buf.data(), fSep, n))
-            return Offset + static_cast<std::uint64_t>(static_cast<const char*>(p) - buf.data()) + 1;
-        Offset += n;
-    }
-    return fFile.Size();
-}
-
-void TReader::CountLines(TChunk& Chunk) const {
+void TReader::ScanRange(TRange& Range) const {
     std::vector<char> buf(BlockSize);
-    std::uint64_t lines = 0;
-    char last = 0;
-    for (std::uint64_t off = Chunk.Begin; off < Chunk.End && !fCancel.load(std::memory_order_relaxed);) {
+    for (std::uint64_t off = Range.Begin; off < Range.End && !fCancel.load(std::memory_order_relaxed);) {
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, Chunk.End - off));
+            static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, Range.End - off));
         const std::size_t n = fFile.Read(off, buf.data(), want);
         if (n == 0) break;
-        lines += static_cast<std::uint64_t>(std::count(buf.data(), buf.data() + n, fSep));
-        last = buf[n - 1];
+        CountPreScan(n);
+        if (Range.First == UINT64_MAX)
+            if (const void* p = std::memchr(buf.data(), fSep, n))
+                Range.First = off + static_cast<std::uint64_t>(static_cast<const char*>(p) - buf.data());
+        Range.Separators += static_cast<std::uint64_t>(std::count(buf.data(), buf.data() + n, fSep));
+        Range.Last = buf[n - 1];
         off += n;
     }
-    // An unterminated last line still counts.
-    if (Chunk.End == fFile.Size() && Chunk.End > Chunk.Begin && last != fSep) ++lines;
-    Chunk.Lines = lines;
+}
+
+void TReader::PublishError(std::uint64_t Row) {
+    std::uint64_t seen = fFirstErrorRow.load();
+    while (Row < seen && !fFirstErrorRow.compare_exchange_weak(seen, Row)) {
+    }
 }
 
 double* TReader::SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow) {
@@ -182,11 +204,12 @@ void TReader::RowError(const char* b, const char* e, std::uint64_t Row, TChunk& 
     // Split as the rule says: n commas give n + 1 fields, an empty line none.
     std::size_t fields = b == e ? 0 : static_cast<std::size_t>(std::count(b, e, ',')) + 1;
     const char* comma = static_cast<const char*>(std::memchr(b, ',', static_cast<std::size_t>(e - b)));
-    // Field 0 as written; a cut-off line shows no more of it than a sample number could need.
     // Field 0 as written, but never more of it than a message box can show: a binary file's "field".
     const char* field0End = std::min(comma ? comma : e, b + std::min<std::ptrdiff_t>(e - b, 100));
     static thread_local QStringDecoder decoder("windows-1251");
-    const QString field0 = decoder.decode(QByteArrayView(b, field0End - b));
+    QString field0 = decoder.decode(QByteArrayView(b, field0End - b));
+    // Line ends mixed in a file (a lone CR, then CR LF) leave a line-end character in the field.
+    field0.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     Chunk.ErrorRow = Row;
     Chunk.ErrorMessage = (TooLong || fields != 2 + fA + fD ? FieldCountMessage : RowParseMessage) + field0;
 }
@@ -316,9 +339,7 @@ void TReader::ParseChunk(TChunk& Chunk) {
                 // binary or broken file, reported without reading it all into memory.
                 if (buf.size() >= fOptions.MaxLineBytes) {
                     RowError(buf.data(), buf.data() + filled, row, Chunk, true);
-                    std::uint64_t seen = fFirstErrorRow.load();
-                    while (row < seen && !fFirstErrorRow.compare_exchange_weak(seen, row)) {
-                    }
+                    PublishError(row);
                     return;
                 }
                 buf.resize(buf.size() * 2);
@@ -349,9 +370,7 @@ void TReader::ParseChunk(TChunk& Chunk) {
             if (fSep == '\n' && lineEnd > lineBegin && lineEnd[-1] == '\r') --lineEnd;
             if (!ParseRow(lineBegin, lineEnd, row, Chunk, useDouble, current)) {
                 RowError(lineBegin, lineEnd, row, Chunk);
-                std::uint64_t seen = fFirstErrorRow.load();
-                while (row < seen && !fFirstErrorRow.compare_exchange_weak(seen, row)) {
-                }
+                PublishError(row);
                 return;
             }
             pos = next;
@@ -362,6 +381,14 @@ void TReader::ParseChunk(TChunk& Chunk) {
         std::memmove(buf.data(), buf.data() + pos, filled - pos);
         filled -= pos;
         if (atEnd && filled == 0) break;
+    }
+    if (row < lastRow) {
+        // The file ended before the rows counted in it: it was cut while it was read. The rows that
+        // were never read must not be shown; the load ends as for a short file.
+        Chunk.ErrorRow = row;
+        Chunk.ErrorMessage = FieldCountMessage;
+        PublishError(row);
+        return;
     }
     Chunk.DigitalLast = current;
     if (row == Chunk.FirstRow) Chunk.DigitalLast = Chunk.DigitalFirst;
@@ -376,31 +403,47 @@ void TReader::Run(const TOnProcess& OnProcess) {
     };
 
     const std::uint64_t size = fFile.Size();
-    FindLineSeparator();
-    // Row-aligned chunks of a few megabytes, so two cores share the work evenly.
+    FindLineSeparator(tick);
+    if (fCancel) throw EAbort();
+    // Ranges of a few megabytes, so two cores share the work evenly, are scanned for their line breaks
+    // side by side. A chunk of rows starts after the first break of a range; a range without one joins
+    // the chunk before it, so every byte is scanned once whatever the file holds.
     const std::uint64_t count =
         std::clamp<std::uint64_t>(size / std::max<std::uint64_t>(1, fOptions.ChunkBytes), 1, 4096);
-    std::vector<std::uint64_t> bounds{0};
-    for (std::uint64_t k = 1; k < count; ++k) {
-        const std::uint64_t b = NextLineStart(size * k / count - 1);
-        if (b > bounds.back() && b < size) bounds.push_back(b);
-    }
-    bounds.push_back(size);
-    fChunks.resize(bounds.size() - 1);
-    for (std::size_t k = 0; k < fChunks.size(); ++k) {
-        fChunks[k].Begin = bounds[k];
-        fChunks[k].End = bounds[k + 1];
+    std::vector<TRange> ranges(count);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        ranges[k].Begin = size * k / count;
+        ranges[k].End = size * (k + 1) / count;
     }
     RunParallel(
-        fChunks.size(), threads, [&](std::size_t k) { CountLines(fChunks[k]); }, tick,
+        ranges.size(), threads, [&](std::size_t k) { ScanRange(ranges[k]); }, tick,
         fOptions.ProgressIntervalMs);
     if (fCancel) throw EAbort();
 
-    std::uint64_t lines = 0;
-    for (TChunk& chunk : fChunks) {
-        chunk.FirstRow = lines;
-        lines += chunk.Lines;
+    // Bounds[i]: where chunk i starts; Before[i]: the line breaks before it.
+    std::vector<std::uint64_t> bounds{0}, before{0};
+    std::uint64_t breaks = ranges[0].Separators;
+    for (std::size_t k = 1; k < ranges.size(); ++k) {
+        if (ranges[k].First != UINT64_MAX && ranges[k].First + 1 < size) {
+            bounds.push_back(ranges[k].First + 1);
+            before.push_back(breaks + 1);
+        }
+        breaks += ranges[k].Separators;
     }
+    bounds.push_back(size);
+    // An unterminated last line still counts.
+    before.push_back(breaks + (size > 0 && ranges.back().Last != fSep ? 1 : 0));
+    fChunks.resize(bounds.size() - 1);
+    std::uint64_t lines = 0;
+    for (std::size_t k = 0; k < fChunks.size(); ++k) {
+        fChunks[k].Begin = bounds[k];
+        fChunks[k].End = bounds[k + 1];
+        fChunks[k].Lines = before[k + 1] - before[k];
+        fChunks[k].FirstRow = lines;
+        lines += fChunks[k].Lines;
+    }
+    if (fOptions.Probe && fOptions.Probe->AfterCount) fOptions.Probe->AfterCount();
+
     // Never more rows than the file holds, whatever the configuration claims.
     fRows = std::min<std::uint64_t>(fCfg.endsamp, lines);
     fStore.Time = TColumnBuffer<std::int32_t>(fRows);
@@ -415,6 +458,8 @@ void TReader::Run(const TOnProcess& OnProcess) {
     if (fCancel) throw EAbort();
     if (OnProcess) OnProcess(static_cast<std::uint32_t>(fRows));
 
+    // A file cut or extended while it was read gives rows that do not belong together.
+    if (fFile.CurrentSize() != size) throw Exception(FieldCountMessage);
     for (std::size_t k : work)
         if (fChunks[k].ErrorRow) throw Exception(fChunks[k].ErrorMessage);
     // Past the end of the file a row reads as an empty line.
@@ -461,11 +506,17 @@ void TReader::Run(const TOnProcess& OnProcess) {
 void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
                   const TOnProcess& OnProcess, const TReadOptions& Options) {
     Store.Clear();
-    Store.Analog.reserve(Cfg.AnalogChenel.size());
-    for (const TAnalog& ch : Cfg.AnalogChenel) Store.Analog.emplace_back(ch.a, ch.b, ch.min, ch.max);
-    Store.Digital.resize(Cfg.DigitalChanal.size());
-    TDataFile file(DatPath);
-    if (Cfg.endsamp == 0) return;
-    TReader reader(file, Cfg, TimeBase, Store, Options);
-    reader.Run(OnProcess);
+    try {
+        TDataFile file(DatPath);
+        Store.Analog.reserve(Cfg.AnalogChenel.size());
+        for (const TAnalog& ch : Cfg.AnalogChenel) Store.Analog.emplace_back(ch.a, ch.b, ch.min, ch.max);
+        Store.Digital.resize(Cfg.DigitalChanal.size());
+        if (Cfg.endsamp == 0) return;
+        TReader reader(file, Cfg, TimeBase, Store, Options);
+        reader.Run(OnProcess);
+    } catch (...) {
+        // Rows that were never read must not stay in the store for anyone to show.
+        Store.Clear();
+        throw;
+    }
 }

@@ -7,8 +7,17 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+
+// Lets tests watch and disturb a load; nothing in normal use.
+struct TReadProbe {
+    // Bytes read by the scans that run before the rows are parsed (line separator, row counting).
+    std::atomic<std::uint64_t> PreScanBytes{0};
+    // Runs on the calling thread after the rows were counted, before they are parsed.
+    std::function<void()> AfterCount;
+};
 
 // Called on the calling thread while rows are read, with the number of rows read so far; returning false
 // cancels the load, which then ends in EAbort.
@@ -26,10 +35,13 @@ struct TReadOptions {
     // No row of numbers comes near this length: a longer "line" (a binary or broken file) is reported as
     // a bad row instead of being read whole into memory.
     std::size_t MaxLineBytes = 64 << 20;
+    TReadProbe* Probe = nullptr;
 };
 
 // Reads exactly Cfg.endsamp rows of DatPath. Row times come from TimeBase.GetRateTime; analog raw values
 // go into the columns with their valid range applied; digital values must be 0 or 1. Raises Exception with
-// the message for the first bad row in file order, or for a file that cannot be read.
+// the message for the first bad row in file order, for a file that cannot be read or is no regular file,
+// and for a file that changed while it was read (as for a short file); the store is then left empty. Every
+// scan can be cancelled through OnProcess; those before the parse read the file about once.
 void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
                   const TOnProcess& OnProcess = {}, const TReadOptions& Options = {});

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -95,6 +96,22 @@ std::string SignificantDigits(double Value, int Count, int& Exponent) {
     digits.push_back(buf[0]);
     digits.append(buf + 2, static_cast<std::size_t>(Count - 1));
     Exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    return digits;
+}
+
+// The shortest decimal digits that read back as |Value| (non-zero, finite) and the decimal exponent of the
+// first one: the number as the user reads it everywhere.
+std::string ShortestDigits(double Value, int& Exponent) {
+    char buf[64];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific);
+    (void)ec; // 64 characters hold every double
+    const char* e = std::find(buf, end, 'e');
+    std::string digits;
+    for (const char* p = buf; p < e; ++p)
+        if (*p != '.') digits.push_back(*p);
+    const char* x = e + 1 < end && e[1] == '+' ? e + 2 : e + 1;
+    std::from_chars(x, end, Exponent);
     return digits;
 }
 
@@ -370,9 +387,12 @@ QString FormatFloat(const QString& Pattern, double Value, const QLocale& Locale)
     if (!f.HasPlaceholder) return f.Prefix;
     if (!std::isfinite(Value)) return FloatToStr(Value, Locale);
 
-    // 17 significant digits, then halves away from zero at the last shown decimal.
-    int exponent;
-    const std::string digits = SignificantDigits(Value, 17, exponent);
+    // The shortest form that reads back as the value, then halves away from zero at the last shown
+    // decimal: 1.005 is "1.01", as the user reads 1.005 everywhere else.
+    int exponent = 0;
+    const std::string digits = Value == 0.0 ? std::string("0") : ShortestDigits(Value, exponent);
+    // More than 18 integer digits are not a number anyone reads digit by digit.
+    if (exponent >= 18) return FloatToStr(Value, Locale);
     // Place the digits: integer part has exponent + 1 digits.
     std::string intPart, fracPart;
     if (exponent >= 0) {

@@ -44,5 +44,7 @@ QString FormatDateTime(const QString& Pattern, TDateTime Value, const QLocale& L
 QString FloatToStr(double Value, const QLocale& Locale = QLocale());
 // Patterns such as "0.00", "#,##0.##", "######0.0##": "0" a forced digit, "#" an optional one, "." the
 // decimal separator, "," anywhere in the integer part turns on digit grouping; ";" separates the
-// positive, negative and zero sections. Halves round away from zero.
+// positive, negative and zero sections. The shortest decimal form that reads back as the value is what
+// gets rounded, halves away from zero (1.005 gives "1.01"); more than 18 integer digits give the general
+// format instead (1e300 is "1E300").
 QString FormatFloat(const QString& Pattern, double Value, const QLocale& Locale = QLocale());

@@ -1,11 +1,12 @@
 #include "uIniFile.h"
 
+#include "uFileRead.h"
 #include "uFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <charconv>
 #include <cstdint>
@@ -55,6 +56,54 @@ bool ParseInteger(const QString& Text, int& Value) {
     return true;
 }
 
+// windows-1251 with "?" for every character it lacks (the platform's encoder would write byte 0x1A).
+QByteArray EncodeAnsi(QStringView Text) {
+    static const QHash<char16_t, char> Upper = [] {
+        QHash<char16_t, char> table;
+        QStringDecoder decoder("windows-1251");
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString c = decoder.decode(QByteArrayView(&byte, 1));
+            if (c.size() == 1 && c[0] != QChar::ReplacementCharacter) table.insert(c[0].unicode(), byte);
+        }
+        return table;
+    }();
+    QByteArray bytes;
+    bytes.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c < 0x80) {
+            bytes.append(static_cast<char>(c));
+            continue;
+        }
+        const auto it = Upper.constFind(c);
+        bytes.append(it != Upper.constEnd() ? *it : '?');
+        // One "?" for a character beyond the 16-bit range, not one per half.
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
+    }
+    return bytes;
+}
+
+// Why Name cannot be written as a key (or a section name) that reads back as itself; empty when it can.
+QString KeyProblem(const QString& Name) {
+    const QString n = Name.trimmed();
+    if (n.isEmpty()) return QStringLiteral("имя пустое");
+    if (n.contains(QLatin1Char('\r')) || n.contains(QLatin1Char('\n')))
+        return QStringLiteral("в имени есть перевод строки");
+    if (n.front() == QLatin1Char(';')) return QStringLiteral("имя начинается с \";\"");
+    if (n.contains(QLatin1Char('='))) return QStringLiteral("в имени есть \"=\"");
+    if (n.front() == QLatin1Char('[') && !n.contains(QLatin1Char(']')))
+        return QStringLiteral("имя начинается с \"[\", но в нём нет \"]\"");
+    return QString();
+}
+
+QString SectionProblem(const QString& Name) {
+    if (Name.contains(QLatin1Char('\r')) || Name.contains(QLatin1Char('\n')))
+        return QStringLiteral("в имени раздела есть перевод строки");
+    if (Name.contains(QLatin1Char(']'))) return QStringLiteral("в имени раздела есть \"]\"");
+    return QString();
+}
+
 } // namespace
 
 void TIniFile::TSection::Reindex() {
@@ -80,10 +129,14 @@ void TIniFile::Load() {
     fIndex.clear();
     fModified = false;
     fLastError.clear();
-    if (fFileName.isEmpty()) return;
-    QFile file(fFileName);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = file.readAll();
+    fLoadError.clear();
+    if (fFileName.isEmpty() || !QFileInfo::exists(fFileName)) return;
+    QByteArray bytes;
+    QString reason;
+    if (!ReadRegularFile(fFileName, MaxFileSize, bytes, reason)) {
+        fLoadError = QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(fFileName, reason);
+        return;
+    }
     QStringDecoder decoder("windows-1251");
     Parse(decoder.decode(bytes));
 }
@@ -93,8 +146,9 @@ void TIniFile::Parse(const QString& Text) {
     for (QStringView line : QStringView(Text).split(QLatin1Char('\n'))) {
         line = line.trimmed(); // also drops the "\r" of "\r\n"
         if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
-        if (line.front() == QLatin1Char('[')) {
-            const qsizetype close = line.indexOf(QLatin1Char(']'));
+        const qsizetype close = line.front() == QLatin1Char('[') ? line.indexOf(QLatin1Char(']')) : -1;
+        // "[Reserve 1]=1" is a key: reserve channels are named in brackets.
+        if (line.front() == QLatin1Char('[') && (close < 0 || line.indexOf(QLatin1Char('='), close) < 0)) {
             const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed().toString();
             // A section that appears twice continues the first one.
             const auto it = fIndex.constFind(Key(name));
@@ -160,8 +214,12 @@ bool TIniFile::UpdateFile() {
         fLastError = QStringLiteral("Ошибка записи файла настроек: имя файла не задано.");
         return false;
     }
-    QStringEncoder encoder("windows-1251");
-    const QByteArray bytes = encoder.encode(ToText());
+    // What could not be read is the user's and is not replaced by what little we know.
+    if (!fLoadError.isEmpty()) {
+        fLastError = fLoadError + QStringLiteral(" Он не будет перезаписан.");
+        return false;
+    }
+    const QByteArray bytes = EncodeAnsi(ToText());
     QSaveFile file(fFileName);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) ok = file.write(bytes) == bytes.size();
@@ -208,7 +266,15 @@ bool TIniFile::ReadBool(const QString& Section, const QString& Ident, bool Defau
     return Default;
 }
 
+bool TIniFile::Refuse(const QString& Name, const QString& Problem) {
+    fLastError = QStringLiteral("Имя \"%1\" нельзя записать в файл \"%2\": %3.")
+                     .arg(Name, QFileInfo(fFileName).fileName(), Problem);
+    return false;
+}
+
 bool TIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
+    if (const QString problem = SectionProblem(Section); !problem.isEmpty()) return Refuse(Section, problem);
+    if (const QString problem = KeyProblem(Ident); !problem.isEmpty()) return Refuse(Ident, problem);
     TSection& s = AddSection(Section);
     const QString k = Key(Ident);
     // What a read gives back: a value is kept trimmed, one line long.

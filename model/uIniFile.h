@@ -7,12 +7,23 @@
 // temporary file and a rename, so a failed write leaves the old file whole. With AutoFlush every write
 // reaches the file at once (template files need that). Comment lines are not kept when the file is
 // rewritten; values are trimmed of blanks, as Windows does, and line breaks in a written value become
-// blanks; a key name cannot hold "="; characters that windows-1251 lacks are written as "?".
+// blanks; characters that windows-1251 lacks are written as "?".
+//
+// Names are written only when they read back as themselves: a write whose key is empty, starts with ";"
+// (it would read as a comment), holds "=" or a line break, or starts with "[" without a "]", or whose
+// section name holds "]" or a line break, is refused: it returns false, stores nothing and says why in
+// LastError(). A key in brackets is fine: the line "[Reserve 1]=1" reads as a key, since text after the
+// closing bracket makes it no section line.
+//
+// Only a regular file of at most MaxFileSize bytes is read (a link to a device or a FIFO is refused, the
+// open never blocks). A file that exists but cannot be read gives an empty store with the reason in
+// LoadError(), and is then never written over: UpdateFile() refuses, so the user's file is not lost.
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 class TIniFile {
@@ -30,8 +41,12 @@ public:
     void SetAutoFlush(bool Value) { fAutoFlush = Value; }
     // True when the memory copy holds changes that have not reached the file.
     bool Modified() const { return fModified; }
-    // The Russian text of the last failed write; empty after a good one.
+    // The Russian text of the last failed or refused write; empty after a good UpdateFile().
     const QString& LastError() const { return fLastError; }
+    // Why the file, which exists, could not be read; empty when it was read or is absent.
+    const QString& LoadError() const { return fLoadError; }
+
+    static constexpr std::int64_t MaxFileSize = 16 << 20;
 
     // Writes the memory copy to FileName atomically. False with LastError() on failure; the memory copy
     // stays, so a later call can try again.
@@ -46,8 +61,8 @@ public:
     // "TRUE", "YES", "Y" are true, "FALSE", "NO", "N" false, in any case; anything else gives Default.
     bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
 
-    // Each write returns false only when AutoFlush is on and the file could not be written
-    // (LastError() says why); the value is kept in memory either way.
+    // Each write returns false when its names are refused (nothing is stored), or when AutoFlush is on and
+    // the file could not be written (the value is kept in memory); LastError() says why.
     bool WriteString(const QString& Section, const QString& Ident, const QString& Value);
     bool WriteInteger(const QString& Section, const QString& Ident, int Value);
     // The shortest text that reads back to the same double, with "." whatever the locale.
@@ -79,6 +94,7 @@ private:
     bool fAutoFlush = false;
     bool fModified = false;
     QString fLastError;
+    QString fLoadError;
     std::vector<TSection> fSections;
     QHash<QString, std::size_t> fIndex; // case-folded section name -> position in fSections
 
@@ -89,4 +105,5 @@ private:
     TSection& AddSection(const QString& Section);
     const QString* FindValue(const QString& Section, const QString& Ident) const;
     bool Changed();
+    bool Refuse(const QString& Name, const QString& Problem);
 };

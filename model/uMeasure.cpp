@@ -3,6 +3,7 @@
 #include "uFormat.h"
 #include "uParallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -54,10 +55,22 @@ bool TCurrentCalc::Window(std::size_t P, std::size_t& N, std::size_t& End) const
     return End < fCount;
 }
 
-const std::vector<double>& TCurrentCalc::Table(std::size_t N) const {
+std::size_t TCurrentCalc::CachedTables() const {
     std::lock_guard lock(fTableMutex);
-    for (const auto& [n, table] : fTables)
-        if (n == N) return *table;
+    return fTables.size();
+}
+
+TCurrentCalc::TTable TCurrentCalc::Table(std::size_t N) const {
+    {
+        std::lock_guard lock(fTableMutex);
+        for (std::size_t k = 0; k < fTables.size(); ++k)
+            if (fTables[k].first == N) {
+                std::rotate(fTables.begin(), fTables.begin() + static_cast<std::ptrdiff_t>(k),
+                            fTables.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                return fTables.front().second;
+            }
+    }
+    // Computed outside the lock: other threads keep using the tables they have.
     auto table = std::make_shared<std::vector<double>>(8 * N);
     const double omega = (360 / static_cast<double>(N)) * DegToRad;
     for (std::size_t i = 1; i <= N; ++i)
@@ -66,12 +79,19 @@ const std::vector<double>& TCurrentCalc::Table(std::size_t N) const {
             (*table)[8 * (i - 1) + 2 * h] = std::cos(arg);
             (*table)[8 * (i - 1) + 2 * h + 1] = std::sin(arg);
         }
-    fTables.emplace_back(N, table);
-    return *table;
+    std::lock_guard lock(fTableMutex);
+    // Another thread may have made the same one meanwhile: keep one.
+    const auto same =
+        std::find_if(fTables.begin(), fTables.end(), [N](const auto& t) { return t.first == N; });
+    if (same != fTables.end()) fTables.erase(same);
+    fTables.insert(fTables.begin(), {N, table});
+    if (fTables.size() > MaxTables) fTables.pop_back();
+    return table;
 }
 
 void TCurrentCalc::DirectSums(std::size_t End, std::size_t N, double Sums[8]) const {
-    const std::vector<double>& table = Table(N);
+    const TTable holder = Table(N);
+    const std::vector<double>& table = *holder;
     for (int k = 0; k < 8; ++k) Sums[k] = 0;
     const std::size_t first = End + 1 - N;
     for (std::size_t i = 1; i <= N; ++i) {

@@ -49,10 +49,17 @@ public:
     // exactly at least once per window, so it agrees with CalcCurrentValues to rounding.
     void FillSeries(std::size_t From, std::size_t To, double* const Out[5]) const;
 
+    // The window lengths whose tables are kept: a record whose sample spacing varies meets a new length
+    // at many samples, and the tables of a low frequency are megabytes each.
+    static constexpr std::size_t MaxTables = 4;
+    std::size_t CachedTables() const;
+
 private:
+    using TTable = std::shared_ptr<const std::vector<double>>;
     double X(std::size_t i) const { return fTime[i] / 1000.0; }
-    // Cosine and sine of h·ω·i for h = 1, 2, 3, 5 and i = 1 … N, computed once per window length.
-    const std::vector<double>& Table(std::size_t N) const;
+    // Cosine and sine of h·ω·i for h = 1, 2, 3, 5 and i = 1 … N, kept for the MaxTables lengths used
+    // last. Shared, so a table in use stays alive when another thread drops it from the cache.
+    TTable Table(std::size_t N) const;
     void DirectSums(std::size_t End, std::size_t N, double Sums[8]) const;
 
     const std::int32_t* fTime;
@@ -60,7 +67,7 @@ private:
     double fFrequency;
     std::size_t fCount;
     mutable std::mutex fTableMutex;
-    mutable std::vector<std::pair<std::size_t, std::shared_ptr<const std::vector<double>>>> fTables;
+    mutable std::vector<std::pair<std::size_t, TTable>> fTables; // the most recently used first
 };
 
 // RMS values and angle from the four harmonics' sums Σy·cos and Σy·sin over N samples.

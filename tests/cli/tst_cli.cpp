@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TRun {
@@ -155,6 +157,56 @@ private Q_SLOTS:
         QCOMPARE(r.Code, code);
         QCOMPARE(QString::fromUtf8(r.Err), message.isEmpty() ? QString() : message + u'\n');
         if (code != 0) QVERIFY(r.Out.isEmpty());
+    }
+
+    void hostileFiles_data() {
+        QTest::addColumn<QString>("cfgKind"); // "zero": a link to /dev/zero, "fifo": a link to a FIFO
+        QTest::addColumn<QString>("datKind");
+        QTest::addColumn<QByteArray>("dat");
+        QTest::addColumn<QString>("message");
+        const QString noRecord =
+            QStringLiteral("Ошибка открытия файла. Файла с таким именем и расширение .dat "
+                           "или .cfg не существует.");
+        QTest::newRow(".cfg links to /dev/zero") << "zero"
+                                                 << "file" << QByteArray("1,0,1\n") << noRecord;
+        QTest::newRow(".cfg links to a FIFO") << "fifo"
+                                              << "file" << QByteArray("1,0,1\n") << noRecord;
+        QTest::newRow(".dat links to /dev/zero") << "file"
+                                                 << "zero" << QByteArray() << noRecord;
+        QTest::newRow(".dat links to a FIFO") << "file"
+                                              << "fifo" << QByteArray() << noRecord;
+        QTest::newRow("no line break in the .dat")
+            << "file"
+            << "file" << QByteArray(1 << 20, '7')
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " + QString(100, u'7');
+        QTest::newRow("mixed line ends")
+            << "file"
+            << "file" << QByteArray("1,0,1\r2,0,1\r\n3,0,1\r") << "Ошибка разбора строки данных: 3";
+    }
+    void hostileFiles() {
+        QFETCH(QString, cfgKind);
+        QFETCH(QString, datKind);
+        QFETCH(QByteArray, dat);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const auto make = [&](const QString& Kind, const QString& Path, const QByteArray& Bytes) {
+            if (Kind == u"zero") return QFile::link(QStringLiteral("/dev/zero"), Path);
+            if (Kind == u"fifo")
+                return ::mkfifo(QFile::encodeName(Path + ".pipe").constData(), 0600) == 0 &&
+                       QFile::link(Path + ".pipe", Path);
+            QFile f(Path);
+            return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+        };
+        QVERIFY(make(cfgKind, dir.filePath("rec.cfg"),
+                     "St,Dev,1999\n1,1A,0D\n1,I,,,A,1,0,0,-9,9\n50\n1\n1000,3\n"
+                     "01/02/2024,00:00:00.000\n01/02/2024,00:00:00.000\nASCII\n"));
+        QVERIFY(make(datKind, dir.filePath("rec.dat"), dat));
+        for (const char* picked : {"rec.cfg", "rec.dat"}) {
+            const TRun r = Cli({"info", dir.filePath(picked), "--data"});
+            QCOMPARE(r.Code, 1);
+            QCOMPARE(QString::fromUtf8(r.Err), message + u'\n');
+            QVERIFY(r.Out.isEmpty());
+        }
     }
 
     void encoding() {

@@ -8,6 +8,7 @@
 #include "uTestRegistry.h"
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -154,6 +155,33 @@ private Q_SLOTS:
         }
         QVERIFY(measured > count - 200);
         QVERIFY2(worst <= 1e-9 * largest, qPrintable(QString::number(worst / largest)));
+    }
+
+    void tablesStayFew() {
+        // A low nominal frequency and a sample spacing that varies give a new window length, with tables of
+        // its own, at many cursor positions; the kernel keeps only the few it used last.
+        const std::size_t count = 6000;
+        TChannel ch =
+            Make(count, 0, [](std::size_t k) { return 100 * std::sin(static_cast<double>(k) / 40); });
+        for (std::size_t k = 1; k < count; ++k)
+            ch.Time[k] = ch.Time[k - 1] + 1000 + static_cast<std::int32_t>(k % 50);
+        TCurrentCalc calc(ch.Time.data(), ch.Column, 1.0);
+        std::set<std::size_t> lengths;
+        for (std::size_t p = 2000; p < 2100; ++p) {
+            std::size_t N, End;
+            QVERIFY(calc.Window(p, N, End));
+            lengths.insert(N);
+            double a, fresh;
+            const auto v = calc.CalcCurrentValues(p, a);
+            QVERIFY(calc.CachedTables() <= TCurrentCalc::MaxTables);
+            // Results do not depend on what the cache still holds.
+            const auto w = TCurrentCalc(ch.Time.data(), ch.Column, 1.0).CalcCurrentValues(p, fresh);
+            QVERIFY(v && w);
+            QCOMPARE(v->Current1, w->Current1);
+            QCOMPARE(a, fresh);
+        }
+        QVERIFY(lengths.size() > 3 * TCurrentCalc::MaxTables);
+        QCOMPARE(calc.CachedTables(), TCurrentCalc::MaxTables);
     }
 
     void wholeSeriesOfAStore() {

@@ -260,6 +260,29 @@ private Q_SLOTS:
                                       << "zero";
         QTest::newRow("literal") << "0.0 ms" << 1.0 << "1.0 ms"
                                  << "1,0 ms";
+        // The number as the user reads it is what gets rounded, halves away from zero.
+        QTest::newRow("0.105") << "0.00" << 0.105 << "0.11"
+                               << "0,11";
+        QTest::newRow("1.005") << "0.00" << 1.005 << "1.01"
+                               << "1,01";
+        QTest::newRow("2.675") << "0.00" << 2.675 << "2.68"
+                               << "2,68";
+        QTest::newRow("-1.005") << "0.00" << -1.005 << "-1.01"
+                                << "-1,01";
+        QTest::newRow("1.45 to one decimal") << "0.0" << 1.45 << "1.5"
+                                             << "1,5";
+        QTest::newRow("just below a half") << "0.00" << 1.0049999999 << "1.00"
+                                           << "1,00";
+        QTest::newRow("9.995 carries")
+            << "#,##0.00" << 9999.995 << "10,000.00" << QString::fromUtf8("10\u00a0000,00");
+        QTest::newRow("tiny") << "0.00" << 1e-300 << "0.00"
+                              << "0,00";
+        QTest::newRow("18 integer digits") << "0" << 123456789012345678.0 << "123456789012345680"
+                                           << "123456789012345680";
+        QTest::newRow("huge axis label") << "#,##0.##" << 1e300 << "1E300"
+                                         << "1E300";
+        QTest::newRow("huge negative") << "#,##0.##" << -2.5e19 << "-2.5E19"
+                                       << "-2,5E19";
     }
     void formats() {
         QFETCH(QString, pattern);

@@ -191,6 +191,72 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadString("b", "x", "default"), QString());
     }
 
+    // Names must read back as written: reserve channels are named in brackets, and a name the file cannot
+    // hold is refused with the reason instead of coming back as something else.
+    void iniNames_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("readBack"); // the key as read from the file; null: the write is refused
+        QTest::newRow("bracketed key") << "AView"
+                                       << "[Reserve 1]"
+                                       << "[Reserve 1]";
+        QTest::newRow("brackets inside") << "DView"
+                                         << "Trip [1] (A)"
+                                         << "Trip [1] (A)";
+        QTest::newRow("blanks around") << "AView"
+                                       << "  Ia  "
+                                       << "Ia";
+        QTest::newRow("semicolon inside") << "AView"
+                                          << "a;b"
+                                          << "a;b";
+        QTest::newRow("outside windows-1251") << "AView" << QString::fromUtf8("Uα😀€") << "U??€";
+        QTest::newRow("leading semicolon") << "AView"
+                                           << ";x" << QString();
+        QTest::newRow("equals sign") << "AView"
+                                     << "a=b" << QString();
+        QTest::newRow("line feed") << "AView"
+                                   << "a\nb" << QString();
+        QTest::newRow("carriage return") << "AView"
+                                         << "a\rb" << QString();
+        QTest::newRow("opening bracket only") << "AView"
+                                              << "[abc" << QString();
+        QTest::newRow("empty key") << "AView"
+                                   << " " << QString();
+        QTest::newRow("closing bracket in section") << "a]b"
+                                                    << "k" << QString();
+        QTest::newRow("line break in section") << "a\nb"
+                                               << "k" << QString();
+    }
+    void iniNames() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, readBack);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("rec.cve"));
+        TIniFile ini(name, true);
+        QVERIFY(ini.WriteString("AView", "first", "1"));
+        QCOMPARE(ini.WriteString(section, key, "1"), !readBack.isNull());
+        if (readBack.isNull()) {
+            QVERIFY(ini.LastError().contains(QStringLiteral("нельзя записать в файл \"rec.cve\"")));
+            QVERIFY(
+                ini.LastError().contains(section.contains(u']') || section.contains(u'\n') ? section : key));
+            QCOMPARE(ini.ReadSections(), QStringList({"AView"}));
+            QCOMPARE(ini.ReadSection("AView"), QStringList({"first"}));
+            return;
+        }
+        // The next key stays in its section.
+        QVERIFY(ini.WriteString(section, "next", "2"));
+        const QByteArray bytes = ReadAll(name);
+        QVERIFY(!bytes.contains('\x1a'));
+        TIniFile back(name);
+        QCOMPARE(back.ReadSections(),
+                 section == u"AView" ? QStringList({"AView"}) : QStringList({"AView", section}));
+        const QStringList keys = back.ReadSection(section);
+        QCOMPARE(keys.mid(keys.size() - 2), QStringList({readBack, "next"}));
+        QCOMPARE(back.ReadString(section, readBack, ""), QString("1"));
+        QCOMPARE(back.ReadString(section, "next", ""), QString("2"));
+    }
+
     void iniMissingOrUnreadable_data() {
         QTest::addColumn<QString>("relative");
         QTest::newRow("missing file") << "none.ini";

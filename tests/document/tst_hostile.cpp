@@ -1,0 +1,253 @@
+// What a user or a disk can hand the program, through its windows: record files that are links to devices
+// or FIFOs or hold no line breaks, a settings file that cannot be read; and the exact captions of the
+// real windows and boxes.
+
+#include "UComTrade.h"
+#include "uDm.h"
+#include "uMain.h"
+#include "uMessages.h"
+#include "uTestRegistry.h"
+#include "ufrmOscil.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const QString Sample = QStringLiteral(WAVELOOK_SAMPLES "/sample.cfg");
+const QString NoRecord =
+    QStringLiteral("Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует.");
+
+bool WriteAll(const QString& Path, const QByteArray& Bytes) {
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+}
+
+// "zero": a link to /dev/zero; "fifo link": a link to a FIFO; "big": a sparse file of Size bytes;
+// otherwise a regular file holding Bytes.
+bool Make(const QString& Kind, const QString& Path, const QByteArray& Bytes = {}, qint64 Size = 0) {
+    if (Kind == u"zero") return QFile::link(QStringLiteral("/dev/zero"), Path);
+    if (Kind == u"fifo link") {
+        const QString fifo = Path + QStringLiteral(".pipe");
+        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 && QFile::link(fifo, Path);
+    }
+    if (Kind == u"big") {
+        QFile f(Path);
+        return f.open(QIODevice::WriteOnly) && f.resize(Size);
+    }
+    return WriteAll(Path, Bytes);
+}
+
+const QByteArray Cfg = "St,Dev,1999\n3,2A,1D\n1,IA,A,L,A,0.1,0,0,-32767,32767,1,1,P\n"
+                       "2,UA,A,L,kV,0.01,0,0,-32767,32767,1,1,P\n1,Trip,,,0\n50\n1\n1000,3\n"
+                       "15/03/2024,10:22:31.400000\n15/03/2024,10:22:31.500000\nASCII\n1\n";
+
+// Runs Open, which shows a modal window; returns that window's caption and closes it.
+QString ModalCaption(const std::function<void()>& Open, QString* Text = nullptr) {
+    QString caption = QStringLiteral("<no modal window>");
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        caption = w->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && Text) *Text = box->text();
+        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+        poll.stop();
+    });
+    poll.start();
+    Open();
+    return caption;
+}
+
+} // namespace
+
+class TestHostileWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> fDir;
+    std::unique_ptr<Tdm> fDm;
+    std::unique_ptr<TfrmMain> fMain;
+    QStringList fMessages;
+    TMessageBoxFunc fSavedSeam;
+
+    QString Path(const QString& Name) const { return fDir->filePath(Name); }
+
+    void Start() {
+        fDm = std::make_unique<Tdm>(Path("Config.ini"));
+        fMain = std::make_unique<TfrmMain>();
+        fMain->resize(1000, 700);
+        fMain->show();
+    }
+    void Stop() {
+        if (fMain) fMain->close();
+        fMain.reset();
+        fDm.reset();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        fSavedSeam = MessageBoxSeam();
+        InitApplication();
+    }
+    void cleanupTestCase() { MessageBoxSeam() = fSavedSeam; }
+    void init() {
+        fDir = std::make_unique<QTemporaryDir>();
+        fMessages.clear();
+        MessageBoxSeam() = [this](QWidget*, QMessageBox::Icon, const QString&, const QString& Text) {
+            fMessages.append(Text);
+        };
+    }
+    void cleanup() {
+        Stop();
+        fDir.reset();
+    }
+
+    void recordFiles_data() {
+        QTest::addColumn<QString>("cfgKind");
+        QTest::addColumn<QString>("datKind");
+        QTest::addColumn<QByteArray>("dat");
+        QTest::addColumn<QString>("message");
+        QTest::newRow(".cfg links to /dev/zero") << "zero"
+                                                 << "file" << QByteArray("1,0,1,2,0\n") << NoRecord;
+        QTest::newRow(".cfg links to a FIFO") << "fifo link"
+                                              << "file" << QByteArray("1,0,1,2,0\n") << NoRecord;
+        QTest::newRow(".dat links to /dev/zero") << "file"
+                                                 << "zero" << QByteArray() << NoRecord;
+        QTest::newRow(".dat links to a FIFO") << "file"
+                                              << "fifo link" << QByteArray() << NoRecord;
+        QTest::newRow("no line break in the .dat")
+            << "file"
+            << "file" << QByteArray(1 << 20, '7')
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " + QString(100, u'7');
+        QTest::newRow("mixed line ends") << "file"
+                                         << "file" << QByteArray("1,0,1,2,0\r2,0,1,2,0\r\n3,0,1,2,0\r")
+                                         << "Ошибка разбора строки данных: 3";
+    }
+    void recordFiles() {
+        QFETCH(QString, cfgKind);
+        QFETCH(QString, datKind);
+        QFETCH(QByteArray, dat);
+        QFETCH(QString, message);
+        QVERIFY(Make(cfgKind, Path("rec.cfg"), Cfg));
+        QVERIFY(Make(datKind, Path("rec.dat"), dat));
+        Start();
+        for (const QString& picked : {Path("rec.cfg"), Path("rec.dat")}) {
+            fMessages.clear();
+            fMain->OpenFile(picked);
+            QTRY_COMPARE(fMessages.size(), 1);
+            QCOMPARE(fMessages[0], message);
+            QTRY_COMPARE(fMain->MdiArea()->subWindowList().size(), 0);
+        }
+    }
+
+    void unreadableSettings_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "это не обычный файл";
+        QTest::newRow("link to a FIFO") << "fifo link"
+                                        << "это не обычный файл";
+        QTest::newRow("larger than 16 MB") << "big"
+                                           << "файл больше 16 МБ";
+    }
+    void unreadableSettings() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString ini = Path("Config.ini");
+        QVERIFY(Make(kind, ini, {}, TIniFile::MaxFileSize + 1));
+        const QFileInfo before(ini);
+        const auto entries = [&] {
+            return QDir(fDir->path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QStringList files = entries();
+        Start();
+        // The program starts with the defaults and says why.
+        QCOMPARE(fDm->TimeLableColorsAr.size(), std::size_t(10));
+        QCOMPARE(fMain->cbbCharPage->currentText(), QStringLiteral("Windows"));
+        auto* lbl = fMain->statusBar()->findChild<QLabel*>("lblSettingsError");
+        QVERIFY(lbl);
+        QCOMPARE(lbl->text(),
+                 QStringLiteral("Файл \"%1\" не прочитан: %2. Используются настройки по умолчанию, "
+                                "файл не будет перезаписан.")
+                     .arg(ini, reason));
+        QVERIFY(lbl->isVisible());
+        // A record still opens, and the user's file is not written over at the end.
+        fMain->cbbCharPage->setCurrentIndex(1);
+        QVERIFY(fMain->OpenFile(Sample));
+        fMain->MdiArea()->closeAllSubWindows();
+        Stop();
+        QVERIFY(fMessages.isEmpty());
+        const QFileInfo after(ini);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(entries(), files);
+    }
+
+    void settingsReadable() {
+        // No notice when the file is fine, or absent.
+        Start();
+        QVERIFY(!fMain->statusBar()->findChild<QLabel*>("lblSettingsError"));
+    }
+
+    void captions_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("main window") << "main"
+                                     << "Wavelook v_" WAVELOOK_VERSION << QString();
+        QTest::newRow("error box") << "error"
+                                   << "Ошибка"
+                                   << "Такого файла не существует: %1";
+        QTest::newRow("unknown encoding box") << "encoding"
+                                              << "Ошибка"
+                                              << "Неизвесная кодировка";
+        QTest::newRow("open dialog") << "open"
+                                     << "Открыть осцилограмму" << QString();
+    }
+    void captions() {
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        // The real boxes and dialogs, as the user sees them.
+        MessageBoxSeam() = ShowMessageBox;
+        Start();
+        QString shown, boxText;
+        if (window == u"main") {
+            shown = fMain->windowTitle();
+        } else if (window == u"error") {
+            shown = ModalCaption([&] { fMain->OpenFile(Path("none.cfg")); }, &boxText);
+        } else if (window == u"encoding") {
+            fMain->cbbCharPage->setEditText(QStringLiteral("KOI8"));
+            shown = ModalCaption([&] { fMain->OpenFile(Sample); }, &boxText);
+        } else {
+            shown = ModalCaption([&] { fMain->acOpen->trigger(); });
+        }
+        QCOMPARE(shown, caption);
+        QCOMPARE(boxText, text.contains(u'%') ? text.arg(Path("none.cfg")) : text);
+        // The window system shows a caption as it is: the program fixes no display name that it would append
+        // ("Ошибка — Wavelook"); the display name follows the application's name instead.
+        const QString name = QCoreApplication::applicationName();
+        QCOMPARE(name, QStringLiteral("Wavelook"));
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        const QString display = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(display, QStringLiteral("probe"));
+        QTRY_COMPARE(fMain->MdiArea()->subWindowList().size(), 0);
+    }
+};
+
+WAVELOOK_REGISTER_TEST(TestHostileWindows)
+#include "tst_hostile.moc"
