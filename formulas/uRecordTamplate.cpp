@@ -143,6 +143,12 @@ void TRecordTamplate::CreateSavedChart() {
     Pump();
 }
 
+void TRecordTamplate::CreateSavedChartLater() {
+    fSavedPending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { CreateSavedChart(); }, Qt::QueuedConnection);
+}
+
 void TRecordTamplate::CreateNewChart(const TAnalog& Analog, const QList<TAFrame1*>& AChartAr,
                                      const QString& FormulaValue, const QString& FormulaAngle,
                                      std::function<void(bool Created)> Done) {
@@ -324,8 +330,7 @@ TRecordTamplate* CreateTamplate(TComTrade& Document) {
         // Visibility first, so the record shows as saved from its first paint; the charts follow.
         tamplate->Tamplate().LoadAnalogChanelView();
         tamplate->Tamplate().LoadDiscretChanelView();
-        QMetaObject::invokeMethod(
-            tamplate, [tamplate] { tamplate->CreateSavedChart(); }, Qt::QueuedConnection);
+        tamplate->CreateSavedChartLater();
         return tamplate;
     } catch (const Exception& e) {
         ShowError(owner ? owner->window() : nullptr, e.Message());

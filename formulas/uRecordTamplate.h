@@ -40,6 +40,8 @@ public:
     // Re-creates the charts saved in the template file, in ChartCreate order, each after the one before it
     // is done, so a chart may use an earlier one as its source.
     void CreateSavedChart();
+    // CreateSavedChart once the current event is handled (Busy from now on): the record shows first.
+    void CreateSavedChartLater();
     // Adds the frame of a new computed chart at once and computes it off the user-interface thread, after
     // the evaluations queued before it. AChartAr are the source frames (slot k - 1 is source k; nullptr an
     // empty slot); the sample times are source 1's. Done gets the result on the user-interface thread once

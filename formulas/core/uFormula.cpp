@@ -70,7 +70,6 @@ struct TFormulaProgram::TCode {
     std::vector<TVariant> Constants;
     std::deque<QString> Strings;
     std::deque<TIdentifier> Names;
-    std::vector<TFormulaCall> Calls;
     std::size_t MaxStack = 0;
 };
 
@@ -213,17 +212,13 @@ private:
     void Name() {
         const QString name = fTok.Text;
         Next();
-        TFormulaCall call{name, 0, TVariant()};
+        std::uint32_t count = 0;
         if (IsSymbol("(")) {
             Next();
             if (!IsSymbol(")")) {
                 for (;;) {
-                    const std::size_t start = fCode.Code.size();
                     Expression();
-                    if (call.ArgCount == 0 && fCode.Code.size() == start + 1 &&
-                        fCode.Code[start].Op == opConst)
-                        call.FirstArg = fCode.Constants[fCode.Code[start].A];
-                    ++call.ArgCount;
+                    ++count;
                     if (!IsSymbol(",")) break;
                     Next();
                 }
@@ -232,9 +227,7 @@ private:
             Next();
         }
         fCode.Names.emplace_back(name);
-        fCode.Calls.push_back(call);
-        Emit(opName, static_cast<std::uint32_t>(fCode.Names.size() - 1),
-             static_cast<std::uint32_t>(call.ArgCount));
+        Emit(opName, static_cast<std::uint32_t>(fCode.Names.size() - 1), count);
     }
 
     void EmitConst(const TVariant& Value) {
@@ -437,10 +430,6 @@ std::unique_ptr<TFormulaProgram> TFormulaProgram::Clone() const {
 const QString* TFormulaProgram::Keep(QString Text) {
     fKept.push_back(std::move(Text));
     return &fKept.back();
-}
-
-std::vector<TFormulaCall> TFormulaProgram::Calls() const {
-    return fCode ? fCode->Calls : std::vector<TFormulaCall>();
 }
 
 TVariant TFormulaProgram::Run() {

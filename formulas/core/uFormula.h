@@ -93,14 +93,6 @@ private:
 constexpr int MaxFormulaDepth = 256;
 constexpr qsizetype MaxFormulaLength = 65536;
 
-// One place of the compiled code where a name is used (for analyses of what a program reads).
-struct TFormulaCall {
-    QString Name;
-    int ArgCount = 0;
-    // The first argument when it is a lone literal, else empty.
-    TVariant FirstArg;
-};
-
 // The interpreter program object: a compiled text, run any number of times.
 class TFormulaProgram {
 public:
@@ -129,9 +121,6 @@ public:
 
     // Keeps Text until the next run and returns where it stays: for events that give string values.
     const QString* Keep(QString Text);
-
-    // Every name of the code with its argument count, in code order.
-    std::vector<TFormulaCall> Calls() const;
 
     // The program text that runs formula F: "begin" CR "result := " F ";" CR "end;".
     static QString ProgramText(const QString& F);
