@@ -278,11 +278,12 @@ void TRecordTamplate::StartJob() {
 }
 
 void TRecordTamplate::UpdateProgress() {
-    if (!fProgress || !fJob) return;
-    QWidget* frame = fProgress->parentWidget();
-    // Over the plot, clear of the caption and readout on the left.
-    const int left = 160, width = std::max(60, std::min(260, frame->width() - left - 10));
-    fProgress->setGeometry(left, std::max(0, (frame->height() - 22) / 2), width, 22);
+    if (!fProgress || !fJob || !fJob->Frame) return;
+    // In the middle of the plot, where the chart will appear.
+    TChart* chart = fJob->Frame->cht;
+    const QRect plot(chart->mapTo(fJob->Frame, chart->ChartRect().topLeft()), chart->ChartRect().size());
+    const int width = std::max(60, std::min(260, plot.width() - 20));
+    fProgress->setGeometry(plot.center().x() - width / 2, plot.center().y() - 11, width, 22);
     const std::size_t total = fJob->XValues.Count * (fJob->FormulaAngle.isEmpty() ? 1 : 2);
     fProgress->setValue(total ? static_cast<int>(std::min<std::size_t>(1000, fDone.load() * 1000 / total))
                               : 0);

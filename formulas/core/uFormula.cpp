@@ -5,27 +5,6 @@
 #include <charconv>
 #include <limits>
 
-TVariant TVariant::Integer(std::int64_t Value) {
-    TVariant v;
-    v.fKind = vkInteger;
-    v.fInteger = Value;
-    return v;
-}
-
-TVariant TVariant::Real(double Value) {
-    TVariant v;
-    v.fKind = vkReal;
-    v.fReal = Value;
-    return v;
-}
-
-TVariant TVariant::String(const QString* Text) {
-    TVariant v;
-    v.fKind = vkString;
-    v.fString = Text;
-    return v;
-}
-
 namespace {
 
 enum TOp : std::uint8_t { opConst, opName, opLoadResult, opStoreResult, opNeg, opAdd, opSub, opMul, opDiv };

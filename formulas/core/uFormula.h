@@ -25,10 +25,25 @@ public:
     enum TKind : std::uint8_t { vkEmpty, vkInteger, vkReal, vkString };
 
     TVariant() = default;
-    static TVariant Integer(std::int64_t Value);
-    static TVariant Real(double Value);
+    static TVariant Integer(std::int64_t Value) {
+        TVariant v;
+        v.fKind = vkInteger;
+        v.fInteger = Value;
+        return v;
+    }
+    static TVariant Real(double Value) {
+        TVariant v;
+        v.fKind = vkReal;
+        v.fReal = Value;
+        return v;
+    }
     // Text must outlive the value (see TFormulaProgram::Keep).
-    static TVariant String(const QString* Text);
+    static TVariant String(const QString* Text) {
+        TVariant v;
+        v.fKind = vkString;
+        v.fString = Text;
+        return v;
+    }
 
     TKind Kind() const { return fKind; }
     bool IsEmpty() const { return fKind == vkEmpty; }

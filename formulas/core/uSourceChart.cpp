@@ -2,7 +2,8 @@
 
 TSourceChart::TSourceChart(const std::int32_t* Time, const TAnalogColumn& Column, double Frequency,
                            const double* Current1, const double* Angle)
-    : fTime(Time), fColumn(Column), fFrequency(Frequency), fCurrent1(Current1), fAngle(Angle) {
+    : fTime(Time), fColumn(Column), fFrequency(Frequency), fCurrent1(Current1), fAngle(Angle),
+      fReady(Current1 && Angle) {
 }
 
 void TSourceChart::EnsureSeries() const {
@@ -15,14 +16,5 @@ void TSourceChart::EnsureSeries() const {
         if (!fCurrent1) fCurrent1 = fOwn.SCurrent1.data();
         if (!fAngle) fAngle = fOwn.SAngle.data();
     });
-}
-
-const double* TSourceChart::Current1() const {
-    EnsureSeries();
-    return fCurrent1;
-}
-
-const double* TSourceChart::Angle() const {
-    EnsureSeries();
-    return fAngle;
+    fReady.store(true, std::memory_order_release);
 }

@@ -5,6 +5,7 @@
 #include "uMeasure.h"
 #include "uSampleStore.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,14 @@ public:
     double Value(std::size_t i) const { return fColumn.Value(i); }
     // The row times in microseconds, one per sample (x in ms is the time / 1000).
     const std::int32_t* Time() const { return fTime; }
-    const double* Current1() const;
-    const double* Angle() const;
+    const double* Current1() const {
+        if (!fReady.load(std::memory_order_acquire)) EnsureSeries();
+        return fCurrent1;
+    }
+    const double* Angle() const {
+        if (!fReady.load(std::memory_order_acquire)) EnsureSeries();
+        return fAngle;
+    }
     // Computes the series not given, if not done yet (for timing the evaluation apart from them).
     void EnsureSeries() const;
 
@@ -38,6 +45,7 @@ private:
     mutable const double* fCurrent1;
     mutable const double* fAngle;
     mutable std::once_flag fOnce;
+    mutable std::atomic<bool> fReady;
     mutable TMeasureSeries fOwn;
 };
 
