@@ -266,8 +266,13 @@ void TRecordTamplate::StartJob() {
                 TTamplate::CalckValue(sources, Sender, Identifier, Value, Args, Done);
             };
             const TEvalControl control{&fCancel, &fDone, Threads};
-            job.Created = TTamplate::CalcNewChart(job.Chart, job.Analog, calculate, job.FormulaValue,
-                                                  job.FormulaAngle, job.XValues, job.Messages, control);
+            // The sample times come from source 1: without it there is nothing to compute over.
+            if (job.Sources.empty() || !job.Sources[0])
+                job.Messages.push_back({TChartMessage::miWarning, QStringLiteral("Ошибка"),
+                                        QStringLiteral("График не создан.")});
+            else
+                job.Created = TTamplate::CalcNewChart(job.Chart, job.Analog, calculate, job.FormulaValue,
+                                                      job.FormulaAngle, job.XValues, job.Messages, control);
         } catch (...) {
             job.Created = false;
         }

@@ -188,6 +188,15 @@ private Q_SLOTS:
         QCOMPARE(Frame(doc, "Second")->Series->YValue(9),
                  store.Analog[0].Value(9) + 1 - store.Analog[1].Value(9));
         QVERIFY(fMessages.isEmpty());
+        // Without source 1 there are no sample times: the chart is not created and its frame goes again.
+        a.ch_id = "NoFirst";
+        t->CreateNewChart(a, {nullptr, Frame(doc, "Ib")}, "S2", "",
+                          [&](bool Created) { results.append(Created); });
+        QVERIFY(QTest::qWaitFor([&] { return results.size() == 3; }, 30000));
+        QVERIFY(!results[2]);
+        QCOMPARE(Texts(), QStringList({"График не создан."}));
+        QVERIFY(!Frame(doc, "NoFirst"));
+        QCOMPARE(doc->FuncOscilList.size(), 2);
     }
 
     void closingWhileComputing() {
