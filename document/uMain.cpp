@@ -81,8 +81,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
 
     FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this);
     FrmStoreg->AddStoredProp(QStringLiteral("cbbCharPage.ItemIndex"));
-    if (dm()) FrmStoreg->RestoreFormPlacement();
+    // Before the restore, which takes the normal geometry to keep from the window as it stands then.
     if (dm() && !FrmStoreg->PlacementStored()) FirstRunPlacement(this);
+    if (dm()) FrmStoreg->RestoreFormPlacement();
 
     lblEncodingHint = new QLabel(this);
     lblEncodingHint->setObjectName(QStringLiteral("lblEncodingHint"));

@@ -28,10 +28,13 @@ QPoint Cascade(const QMdiSubWindow* Sub, QPoint Pos) {
         if (w != Sub && !w->isHidden() && !(w->windowState() & Enlarged)) taken.append(w->pos());
     const int step = Sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Sub);
     const QSize room = AreaSize(Sub);
+    // A window larger than the area (or an area not grown to its size yet, at start) fits nowhere: it
+    // only moves on, and the area scrolls.
+    const bool fits = Sub->width() <= room.width() && Sub->height() <= room.height();
     // Each open window can push it once; beyond that every place is taken anyway.
     for (qsizetype i = 0; i <= taken.size() && taken.contains(Pos); ++i) {
         Pos += QPoint(step, step);
-        if (Pos.x() + Sub->width() > room.width() || Pos.y() + Sub->height() > room.height())
+        if (fits && (Pos.x() + Sub->width() > room.width() || Pos.y() + Sub->height() > room.height()))
             Pos = QPoint(0, 0);
     }
     return Pos;

@@ -181,6 +181,16 @@ private Q_SLOTS:
         QVERIFY(fourth);
         QCOMPARE(SubOf(fourth)->pos(), QPoint(0, 0));
         QCOMPARE(SubOf(fourth)->size(), QSize(400, 250));
+        // Windows larger than the area fit nowhere: they move on without starting again.
+        fMain->MdiArea()->closeAllSubWindows();
+        fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Left", 0);
+        fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Top", 0);
+        fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Width", area.width() + 50);
+        TfrmOscil* wide1 = Loaded(fMain->OpenFile(Sample + ".cfg"));
+        TfrmOscil* wide2 = Loaded(fMain->OpenFile(Sample + ".cfg"));
+        QVERIFY(wide1 && wide2);
+        QCOMPARE(SubOf(wide1)->pos(), QPoint(0, 0));
+        QCOMPARE(SubOf(wide2)->pos(), QPoint(step, step));
     }
 
     void encodingHint_data() {
