@@ -4,9 +4,12 @@
 #include "uAFrameList.h"
 #include "uDm.h"
 #include "uEdgelinePanel.h"
+#include "uEncodingHint.h"
 #include "uFormStorage.h"
 #include "uMessages.h"
+#include "uRecentFiles.h"
 #include "uTimeLine.h"
+#include "uWindowPlacement.h"
 #include "ufrmOscil.h"
 
 #include <QAction>
@@ -83,6 +86,8 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
 
     FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this);
     FrmStoreg->AddStoredProp(QStringLiteral("cbbCharPage.ItemIndex"));
+    // Before the restore, which takes the normal geometry to keep from the window as it stands then.
+    if (dm() && !FrmStoreg->PlacementStored()) FirstRunPlacement(this);
     if (dm()) FrmStoreg->RestoreFormPlacement();
 
     // The program runs on with the defaults; the user learns why and that the file is kept.
@@ -95,6 +100,11 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
         lbl->setToolTip(lbl->text()); // the whole text also where a narrow window cuts it
         statusBar()->addWidget(lbl, 1);
     }
+    lblEncodingHint = new QLabel(this);
+    lblEncodingHint->setObjectName(QStringLiteral("lblEncodingHint"));
+    statusBar()->addWidget(lblEncodingHint, 1);
+    connect(fMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateEncodingHint(); });
+    FillRecentMenu();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -211,6 +221,10 @@ void TfrmMain::CreateActions() {
 void TfrmMain::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->addAction(acOpen);
+    mnuRecent = file->addMenu(QStringLiteral("Последние осцилограммы"));
+    mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    mnuRecent->setToolTipsVisible(true);
+    connect(file, &QMenu::aboutToShow, this, &TfrmMain::FillRecentMenu);
     file->addAction(actPrint);
     file->addSeparator();
     file->addAction(acExit);
@@ -329,17 +343,26 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
         ShowError(this, QStringLiteral("Неизвесная кодировка"));
         return nullptr;
     }
+    return OpenFile(FileName, encoding);
+}
+
+TfrmOscil* TfrmMain::OpenFile(const QString& FileName, TEncoding Encoding) {
     auto* oscil = new TfrmOscil;
     QMdiSubWindow* sub = fMdiArea->addSubWindow(oscil);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(oscil->size() + QSize(16, 40));
     sub->setWindowIcon(QIcon(QStringLiteral(":/icons/analog.svg")));
+    const bool firstRun = dm() && !oscil->FrmStoreg->PlacementStored();
+    if (firstRun) sub->resize(FirstRunRecordSize(sub));
     oscil->RestoreSettings();
+    PlaceRecordWindow(sub, firstRun);
     sub->show();
     connect(oscil, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     connect(oscil, &TfrmOscil::LoadFinished, this, [this] { UpdatePanelActions(); });
+    connect(oscil, &TfrmOscil::LoadFinished, this,
+            [this, oscil, FileName](const QString& Error) { RecordLoaded(oscil, FileName, Error); });
     Q_EMIT OscilCreated(oscil);
-    oscil->LoadComTradeFile(FileName, encoding);
+    oscil->LoadComTradeFile(FileName, Encoding);
     return oscil;
 }
 
@@ -403,4 +426,42 @@ void TfrmMain::closeEvent(QCloseEvent* Event) {
     fMdiArea->closeAllSubWindows();
     if (dm()) FrmStoreg->SaveFormPlacement();
     QMainWindow::closeEvent(Event);
+}
+
+void TfrmMain::RecordLoaded(TfrmOscil* Oscil, const QString& FileName, const QString& Error) {
+    if (Error.isEmpty() && dm()) {
+        TRecentFiles(dm()->IniFile).Add(FileName, Oscil->Encoding());
+        FillRecentMenu();
+    }
+    UpdateEncodingHint();
+}
+
+void TfrmMain::UpdateEncodingHint() {
+    QString hint;
+    if (TfrmOscil* w = ActiveOscil(); w && w->Loaded() && w->ComTrade)
+        if (const std::optional<TEncoding> better = SuggestEncoding(w->ComTrade->CfgFile(), w->Encoding()))
+            hint = EncodingHint(*better);
+    lblEncodingHint->setText(hint);
+}
+
+void TfrmMain::FillRecentMenu() {
+    // Later, not at once: the list is rebuilt while one of its own items may still be running.
+    for (QAction* a : mnuRecent->actions()) {
+        mnuRecent->removeAction(a);
+        a->deleteLater();
+    }
+    const QList<TRecentFile> items = dm() ? TRecentFiles(dm()->IniFile).Items() : QList<TRecentFile>();
+    int n = 0;
+    for (const TRecentFile& item : items) {
+        QString name = QFileInfo(item.FileName).fileName();
+        name.replace(QLatin1Char('&'), QLatin1String("&&"));
+        const QString encoding =
+            item.Encoding == TEncoding::CP866 ? QStringLiteral("CP866") : QStringLiteral("Windows");
+        QAction* a = mnuRecent->addAction(QStringLiteral("&%1 %2 (%3)").arg(++n).arg(name, encoding));
+        a->setToolTip(item.FileName);
+        a->setStatusTip(item.FileName);
+        a->setEnabled(TRecentFiles::RecordExists(item.FileName));
+        connect(a, &QAction::triggered, this, [this, item] { OpenFile(item.FileName, item.Encoding); });
+    }
+    mnuRecent->menuAction()->setEnabled(!items.isEmpty());
 }

@@ -160,6 +160,7 @@ void TfrmOscil::StepProgress(std::uint32_t Rows) {
 }
 
 void TfrmOscil::LoadComTradeFile(const QString& FileName, TEncoding Encoding) {
+    fEncoding = Encoding;
     try {
         if (!ComTrade->ChekFile(FileName))
             throw Exception(QStringLiteral(

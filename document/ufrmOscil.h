@@ -32,6 +32,8 @@ public:
     // background. Any failure is shown in the "Ошибка" box and closes the window.
     void LoadComTradeFile(const QString& FileName, TEncoding Encoding);
     bool Loaded() const { return fLoaded; }
+    // The encoding the configuration file was read with.
+    TEncoding Encoding() const { return fEncoding; }
 
     void AnalogPanelView(bool Value);
     void DescretPanalView(bool Value);
@@ -74,6 +76,7 @@ private:
     int OuterHeight() const;
 
     bool fLoaded = false;
+    TEncoding fEncoding = TEncoding::Windows;
     bool fFailed = false;
     bool fStored = false;
 };
