@@ -113,6 +113,7 @@ private Q_SLOTS:
         fDm = std::make_unique<Tdm>(fDir->filePath("Config.ini"));
         fMain = std::make_unique<TfrmMain>();
         InstallTimeLables(*fMain);
+        fMain->setWindowState(Qt::WindowNoState); // a first run opens maximized on the small offscreen screen
         fMain->resize(1300, 860);
         fMain->show();
         fOscil = fMain->OpenFile(Sample);
