@@ -78,6 +78,8 @@ QList<TPrinterChoice> SystemPrinters() {
         choice.Name = name;
         choice.Current = name == current;
         choice.Bind = [name](QPrinter& Printer) {
+            // The PDF file printer may have left its file name behind.
+            Printer.setOutputFileName(QString());
             Printer.setOutputFormat(QPrinter::NativeFormat);
             Printer.setPrinterName(name);
         };
