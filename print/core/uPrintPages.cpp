@@ -96,8 +96,9 @@ TPrintSource PrintSourceOf(TAFrameList* AFrameList, TDFrameList* DFrameList, TTi
         }
     }
     source.TimeStrip = TimeLine ? TimeLine->cht : nullptr;
-    source.StationName = Cfg.station_name;
-    source.RecDevId = Cfg.rec_dev_id;
+    // Recorders pad the names with blanks; the heading centres what is written.
+    source.StationName = Cfg.station_name.trimmed();
+    source.RecDevId = Cfg.rec_dev_id.trimmed();
     return source;
 }
 

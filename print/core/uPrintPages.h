@@ -53,8 +53,9 @@ struct TPrintSource {
     QString RecDevId;
 };
 
-// The record's charts from its views. A frame hidden on screen keeps whatever size it had when it was
-// last laid out (or none), so each frame is first laid out at the width of its list.
+// The record's charts from its views, and the heading's texts without the blanks around them. A frame
+// hidden on screen keeps whatever size it had when it was last laid out (or none), so each frame is first
+// laid out at the width of its list.
 TPrintSource PrintSourceOf(TAFrameList* AFrameList, TDFrameList* DFrameList, TTimeLine* TimeLine,
                            const QList<TChart*>& LabelCharts, const TCfgFile& Cfg);
 

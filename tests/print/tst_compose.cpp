@@ -1,6 +1,7 @@
 // Page composition over plain charts of chosen sizes: the reference width and scale, the heading, the label
 // strips on every page, a chart moving whole to the next page, the chart too tall for any page.
 
+#include "uGlobal.h"
 #include "uPrintPages.h"
 #include "uTestRegistry.h"
 
@@ -286,6 +287,16 @@ private Q_SLOTS:
 
         QPdfWriter nowhere(QStringLiteral("/nonexistent-folder/x.pdf"));
         QCOMPARE(PaintPages(composer, nowhere, rect), -1);
+    }
+
+    void headingTextsTrimmed() {
+        TCfgFile cfg;
+        cfg.station_name = QStringLiteral("СИРИУС-2-Л          ");
+        cfg.rec_dev_id = QStringLiteral(" 17110318 ");
+        const TPrintSource source = PrintSourceOf(nullptr, nullptr, nullptr, {}, cfg);
+        QCOMPARE(source.StationName, QStringLiteral("СИРИУС-2-Л"));
+        QCOMPARE(source.RecDevId, QStringLiteral("17110318"));
+        QVERIFY(source.Analog.isEmpty() && source.Digital.isEmpty() && !source.TimeStrip);
     }
 
     void millimetres() {
