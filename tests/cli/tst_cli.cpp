@@ -230,131 +230,130 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(r.Err), message + u'\n');
             QVERIFY(r.Out.isEmpty());
         }
-        void render_data() {
-            QTest::addColumn<QString>("record");
-            QTest::addColumn<QString>("out");
-            QTest::addColumn<QStringList>("extra");
-            QTest::addColumn<int>("pages");
-            const QString shared = QStringLiteral(WAVELOOK_SHARED_DATA);
-            QTest::newRow("pdf") << Sample << "s.pdf" << QStringList{} << 1;
-            QTest::newRow("png with heading, labels, margins")
-                << Sample << "s.png"
-                << QStringList{"--caption", "--labels", "-20:30.3,40:60", "--margins", "10,12,10,12",
-                               "--width",   "900"}
-                << 1;
-            // 24 analog charts of 100 pixels and the strips of 592 digital channels, twice their screen size
-            // on the page.
-            QTest::newRow("real record, pdf")
-                << shared + "/tshort__COMTRADE.jl/1991-ascii-sel.cfg"
-                << "sel.pdf" << QStringList{"--caption", "--labels", "10:50"} << 7;
-        }
-        void render() {
-            QFETCH(QString, record);
-            QFETCH(QString, out);
-            QFETCH(QStringList, extra);
-            QFETCH(int, pages);
-            if (!QFileInfo::exists(record)) QSKIP("the shared records are not here (WAVELOOK_SHARED_DATA)");
-            QTemporaryDir dir;
-            const QString target = dir.filePath(out);
-            const TRun r = Cli(QStringList{"render", record, "--out", target} + extra);
-            QCOMPARE(r.Err, QByteArray());
-            QCOMPARE(r.Code, 0);
-            const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
-            QCOMPARE(Keys(o), Sorted({"pages", "files"}));
-            QCOMPARE(o["pages"].toInt(), pages);
-            QStringList files;
-            for (const QJsonValue& f : o["files"].toArray()) files.append(f.toString());
-            if (out.endsWith(".pdf")) {
-                QCOMPARE(files, QStringList{target});
-                QCOMPARE(CountPdfPages(target), pages);
-                return;
-            }
-            // One PNG per page, "-k" before the extension; A4 at 300 dpi.
-            QCOMPARE(files.size(), pages);
-            QCOMPARE(files[0], dir.filePath("s-1.png"));
-            const QImage page(files[0]);
-            QCOMPARE(page.size(), QSize(2479, 3508));
-            // Nothing outside the printable area (10 and 12 mm margins: 118 and 142 dots).
-            const QRect printable(118, 142, 2479 - 236, 3508 - 284);
-            const QRect ink = InkBox(page, page.rect());
-            QVERIFY(printable.contains(ink));
-            QCOMPARE(ink.left(), printable.left());
-            // The heading's two lines sit centred over the printable area, above the label strips.
-            const QRect heading =
-                InkBox(page, QRect(printable.left(), printable.top(), printable.width(), 60));
-            QVERIFY(!heading.isNull());
-            QVERIFY(qAbs((heading.left() + heading.right()) / 2 - printable.center().x()) <= 3);
-        }
+    }
 
-        void renderFailures_data() {
-            QTest::addColumn<QStringList>("arguments"); // after "render"; REC is the sample, OUT a new file
-            QTest::addColumn<int>("code");
-            QTest::addColumn<QString>("message"); // for status 1
-            QTest::newRow("no output") << QStringList{"REC"} << 2 << QString();
-            QTest::newRow("output neither pdf nor png")
-                << QStringList{"REC", "--out", "x.txt"} << 2 << QString();
-            QTest::newRow("width too small")
-                << QStringList{"REC", "--out", "OUT", "--width", "10"} << 2 << QString();
-            QTest::newRow("width not a number")
-                << QStringList{"REC", "--out", "OUT", "--width", "wide"} << 2 << QString();
-            QTest::newRow("three margins")
-                << QStringList{"REC", "--out", "OUT", "--margins", "1,2,3"} << 2 << QString();
-            QTest::newRow("margin over 300")
-                << QStringList{"REC", "--out", "OUT", "--margins", "1,2,3,301"} << 2 << QString();
-            QTest::newRow("label with three ends")
-                << QStringList{"REC", "--out", "OUT", "--labels", "1:2:3"} << 2 << QString();
-            QTest::newRow("label not numbers")
-                << QStringList{"REC", "--out", "OUT", "--labels", "a:b"} << 2 << QString();
-            QTest::newRow("seven labels")
-                << QStringList{"REC", "--out", "OUT", "--labels", "1:2,1:2,1:2,1:2,1:2,1:2,1:2"} << 1
-                << "Временных меток может быть не более 6.";
-            QTest::newRow("margins leave no room")
-                << QStringList{"REC", "--out", "OUT", "--margins", "110,10,110,10"} << 1
-                << "Поля не оставляют на странице места для печати.";
-            QTest::newRow("no record") << QStringList{"/nonexistent-folder/rec.cfg", "--out", "OUT"} << 1
-                                       << "Такого файла не существует: /nonexistent-folder/rec.cfg";
-            QTest::newRow("output cannot be written")
-                << QStringList{"REC", "--out", "/nonexistent-folder/x.pdf"} << 1
-                << "Не удалось записать файл «/nonexistent-folder/x.pdf».";
+    void render_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("pages");
+        const QString shared = QStringLiteral(WAVELOOK_SHARED_DATA);
+        QTest::newRow("pdf") << Sample << "s.pdf" << QStringList{} << 1;
+        QTest::newRow("png with heading, labels, margins")
+            << Sample << "s.png"
+            << QStringList{"--caption", "--labels", "-20:30.3,40:60", "--margins", "10,12,10,12",
+                           "--width",   "900"}
+            << 1;
+        // 24 analog charts of 100 pixels and the strips of 592 digital channels, twice their screen size
+        // on the page.
+        QTest::newRow("real record, pdf") << shared + "/tshort__COMTRADE.jl/1991-ascii-sel.cfg"
+                                          << "sel.pdf" << QStringList{"--caption", "--labels", "10:50"} << 7;
+    }
+    void render() {
+        QFETCH(QString, record);
+        QFETCH(QString, out);
+        QFETCH(QStringList, extra);
+        QFETCH(int, pages);
+        if (!QFileInfo::exists(record)) QSKIP("the shared records are not here (WAVELOOK_SHARED_DATA)");
+        QTemporaryDir dir;
+        const QString target = dir.filePath(out);
+        const TRun r = Cli(QStringList{"render", record, "--out", target} + extra);
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+        QCOMPARE(Keys(o), Sorted({"pages", "files"}));
+        QCOMPARE(o["pages"].toInt(), pages);
+        QStringList files;
+        for (const QJsonValue& f : o["files"].toArray()) files.append(f.toString());
+        if (out.endsWith(".pdf")) {
+            QCOMPARE(files, QStringList{target});
+            QCOMPARE(CountPdfPages(target), pages);
+            return;
         }
-        void renderFailures() {
-            QFETCH(QStringList, arguments);
-            QFETCH(int, code);
-            QFETCH(QString, message);
-            QTemporaryDir dir;
-            arguments.replaceInStrings(QRegularExpression("^REC$"), Sample);
-            arguments.replaceInStrings(QRegularExpression("^OUT$"), dir.filePath("out.pdf"));
-            const TRun r = Cli(QStringList{"render"} + arguments);
-            QCOMPARE(r.Code, code);
-            QVERIFY(r.Out.isEmpty());
-            if (code == 1) QCOMPARE(QString::fromUtf8(r.Err), message + u'\n');
-            if (code == 2) QVERIFY(r.Err.contains("wavelook-cli render"));
-            QVERIFY(!QFile::exists(dir.filePath("out.pdf")));
-        }
+        // One PNG per page, "-k" before the extension; A4 at 300 dpi.
+        QCOMPARE(files.size(), pages);
+        QCOMPARE(files[0], dir.filePath("s-1.png"));
+        const QImage page(files[0]);
+        QCOMPARE(page.size(), QSize(2479, 3508));
+        // Nothing outside the printable area (10 and 12 mm margins: 118 and 142 dots).
+        const QRect printable(118, 142, 2479 - 236, 3508 - 284);
+        const QRect ink = InkBox(page, page.rect());
+        QVERIFY(printable.contains(ink));
+        QCOMPARE(ink.left(), printable.left());
+        // The heading's two lines sit centred over the printable area, above the label strips.
+        const QRect heading = InkBox(page, QRect(printable.left(), printable.top(), printable.width(), 60));
+        QVERIFY(!heading.isNull());
+        QVERIFY(qAbs((heading.left() + heading.right()) / 2 - printable.center().x()) <= 3);
+    }
 
-        void encoding() {
-            // A CP866 name reads as Cyrillic only with the matching encoding.
-            QTemporaryDir dir;
-            QFile f(dir.filePath("rec.cfg"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("\x8f\xe1,Dev,1999\n0,0A,0D\n50\n1\n1000,0\n01/02/2024,00:00:00.000\n01/02/"
-                    "2024,00:00:00.000\nASCII\n");
-            f.close();
-            QFile dat(dir.filePath("rec.dat"));
-            QVERIFY(dat.open(QIODevice::WriteOnly));
-            dat.close();
-            const TRun r = Cli({"info", dir.filePath("rec.cfg"), "--encoding", "cp866", "--data"});
-            QCOMPARE(r.Code, 0);
-            const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
-            QCOMPARE(o["station_name"].toString(), QStringLiteral("Пс"));
-            QVERIFY(o["time_us"].isNull());
-            QCOMPARE(Cli({"info", dir.filePath("rec.cfg"), "--encoding", "koi8"}).Code, 2);
-            QCOMPARE(Cli({"measure", dir.filePath("rec.cfg"), "--time", "x"}).Code, 2);
-            const TRun empty = Cli({"measure", dir.filePath("rec.cfg"), "--time", "0"});
-            QCOMPARE(empty.Code, 1);
-            QCOMPARE(QString::fromUtf8(empty.Err), QStringLiteral("В записи нет ни одного отсчёта.\n"));
-        }
-    };
+    void renderFailures_data() {
+        QTest::addColumn<QStringList>("arguments"); // after "render"; REC is the sample, OUT a new file
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message"); // for status 1
+        QTest::newRow("no output") << QStringList{"REC"} << 2 << QString();
+        QTest::newRow("output neither pdf nor png") << QStringList{"REC", "--out", "x.txt"} << 2 << QString();
+        QTest::newRow("width too small")
+            << QStringList{"REC", "--out", "OUT", "--width", "10"} << 2 << QString();
+        QTest::newRow("width not a number")
+            << QStringList{"REC", "--out", "OUT", "--width", "wide"} << 2 << QString();
+        QTest::newRow("three margins")
+            << QStringList{"REC", "--out", "OUT", "--margins", "1,2,3"} << 2 << QString();
+        QTest::newRow("margin over 300")
+            << QStringList{"REC", "--out", "OUT", "--margins", "1,2,3,301"} << 2 << QString();
+        QTest::newRow("label with three ends")
+            << QStringList{"REC", "--out", "OUT", "--labels", "1:2:3"} << 2 << QString();
+        QTest::newRow("label not numbers")
+            << QStringList{"REC", "--out", "OUT", "--labels", "a:b"} << 2 << QString();
+        QTest::newRow("seven labels")
+            << QStringList{"REC", "--out", "OUT", "--labels", "1:2,1:2,1:2,1:2,1:2,1:2,1:2"} << 1
+            << "Временных меток может быть не более 6.";
+        QTest::newRow("margins leave no room")
+            << QStringList{"REC", "--out", "OUT", "--margins", "110,10,110,10"} << 1
+            << "Поля не оставляют на странице места для печати.";
+        QTest::newRow("no record") << QStringList{"/nonexistent-folder/rec.cfg", "--out", "OUT"} << 1
+                                   << "Такого файла не существует: /nonexistent-folder/rec.cfg";
+        QTest::newRow("output cannot be written")
+            << QStringList{"REC", "--out", "/nonexistent-folder/x.pdf"} << 1
+            << "Не удалось записать файл «/nonexistent-folder/x.pdf».";
+    }
+    void renderFailures() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        arguments.replaceInStrings(QRegularExpression("^REC$"), Sample);
+        arguments.replaceInStrings(QRegularExpression("^OUT$"), dir.filePath("out.pdf"));
+        const TRun r = Cli(QStringList{"render"} + arguments);
+        QCOMPARE(r.Code, code);
+        QVERIFY(r.Out.isEmpty());
+        if (code == 1) QCOMPARE(QString::fromUtf8(r.Err), message + u'\n');
+        if (code == 2) QVERIFY(r.Err.contains("wavelook-cli render"));
+        QVERIFY(!QFile::exists(dir.filePath("out.pdf")));
+    }
 
-    QTEST_GUILESS_MAIN(TestCli)
+    void encoding() {
+        // A CP866 name reads as Cyrillic only with the matching encoding.
+        QTemporaryDir dir;
+        QFile f(dir.filePath("rec.cfg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x8f\xe1,Dev,1999\n0,0A,0D\n50\n1\n1000,0\n01/02/2024,00:00:00.000\n01/02/"
+                "2024,00:00:00.000\nASCII\n");
+        f.close();
+        QFile dat(dir.filePath("rec.dat"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.close();
+        const TRun r = Cli({"info", dir.filePath("rec.cfg"), "--encoding", "cp866", "--data"});
+        QCOMPARE(r.Code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+        QCOMPARE(o["station_name"].toString(), QStringLiteral("Пс"));
+        QVERIFY(o["time_us"].isNull());
+        QCOMPARE(Cli({"info", dir.filePath("rec.cfg"), "--encoding", "koi8"}).Code, 2);
+        QCOMPARE(Cli({"measure", dir.filePath("rec.cfg"), "--time", "x"}).Code, 2);
+        const TRun empty = Cli({"measure", dir.filePath("rec.cfg"), "--time", "0"});
+        QCOMPARE(empty.Code, 1);
+        QCOMPARE(QString::fromUtf8(empty.Err), QStringLiteral("В записи нет ни одного отсчёта.\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"

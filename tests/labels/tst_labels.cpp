@@ -99,6 +99,8 @@ class TestLabels : public QObject {
 
 private Q_SLOTS:
     void init() {
+        fMain.reset(); // a failed init() is not followed by cleanup()
+        fDm.reset();
         fDir = std::make_unique<QTemporaryDir>();
         fMessages.clear();
         MessageBoxSeam() = [this](QWidget*, QMessageBox::Icon Icon, const QString& Caption,

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void initTestCase() { fSystemPrinters = PrinterListSeam(); }
 
     void init() {
+        fMain.reset(); // a failed init() is not followed by cleanup()
+        fDm.reset();
         fDir = std::make_unique<QTemporaryDir>();
         fMessages.clear();
         fSteps = nullptr;
@@ -148,6 +150,7 @@ private Q_SLOTS:
         fMain = std::make_unique<TfrmMain>();
         InstallTimeLables(*fMain);
         InstallPrint(*fMain);
+        fMain->setWindowState(Qt::WindowNoState); // a first run opens maximized on the small offscreen screen
         fMain->resize(1300, 860);
         fMain->show();
         fOscil = fMain->OpenFile(Sample);
