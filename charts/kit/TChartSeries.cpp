@@ -70,6 +70,10 @@ void TChartSeries::Clear() {
     Changed();
 }
 
+void TChartSeries::Reserve(int Count) {
+    if (!HasExternalSource()) fMemory->Reserve(Count);
+}
+
 double TChartSeries::XValue(int Index) const {
     if (Index < 0 || Index >= Count()) return 0;
     return fSource->X(Index);
@@ -502,15 +506,56 @@ void TPointSeries::SetPointerStyle(TPointerStyle Style) {
     Repaint();
 }
 
+void TPointSeries::SetPointerPenVisible(bool Value) {
+    fPointerPen = Value;
+    Repaint();
+}
+
+void TPointSeries::Reserve(int Count) {
+    if (Count <= 0 || HasExternalSource()) return;
+    fColors.reserve(static_cast<size_t>(Count));
+    TChartSeries::Reserve(Count);
+}
+
 void TPointSeries::Clear() {
     fColors.clear();
     TChartSeries::Clear();
+}
+
+void TPointSeries::DrawDots(QPainter& Painter, const QRect& Plot, int First, int Last) {
+    const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
+    const TSeriesSource& s = Source();
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    // Consecutive points of one colour go to the painter in one call.
+    QPolygon run;
+    QColor runColor;
+    auto flush = [&] {
+        if (run.isEmpty()) return;
+        Painter.setPen(QPen(runColor, 1));
+        Painter.drawPoints(run);
+        run.clear();
+    };
+    for (int i = First; i <= Last; ++i) {
+        if (s.IsNull(i)) continue;
+        const double x = s.X(i), y = s.Y(i);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        const QPoint p(hx.Pos(x), vy.Pos(y));
+        if (!Plot.contains(p)) continue;
+        const QColor c = PointColor(i);
+        if (c != runColor) {
+            flush();
+            runColor = c;
+        }
+        run.append(p);
+    }
+    flush();
 }
 
 void TPointSeries::Draw(QPainter& Painter, const QRect& Plot) {
     if (!CanDraw()) return;
     int first = 0, last = -1;
     if (!VisibleRange(Plot, first, last)) return;
+    if (fStyle == TPointerStyle::Dot) return DrawDots(Painter, Plot, first, last);
     const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
     const bool aa = ParentChart() && ParentChart()->AntiAlias();
     Painter.setRenderHint(QPainter::Antialiasing, aa);
@@ -520,7 +565,10 @@ void TPointSeries::Draw(QPainter& Painter, const QRect& Plot) {
         const QPoint p(hx.Pos(XValue(i)), vy.Pos(YValue(i)));
         if (!Plot.adjusted(-r, -r, r, r).contains(p)) continue;
         const QColor c = PointColor(i);
-        Painter.setPen(QPen(c.darker(140), 1));
+        if (fPointerPen)
+            Painter.setPen(QPen(c.darker(140), 1));
+        else
+            Painter.setPen(Qt::NoPen);
         Painter.setBrush(c);
         switch (fStyle) {
         case TPointerStyle::Circle:
@@ -533,6 +581,8 @@ void TPointSeries::Draw(QPainter& Painter, const QRect& Plot) {
             Painter.setPen(QPen(c, 1));
             Painter.drawLine(p.x() - r, p.y(), p.x() + r, p.y());
             Painter.drawLine(p.x(), p.y() - r, p.x(), p.y() + r);
+            break;
+        case TPointerStyle::Dot:
             break;
         }
     }
