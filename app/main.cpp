@@ -2,6 +2,7 @@
 
 #include "uDm.h"
 #include "uMain.h"
+#include "uRoundOscil.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     int code;
     {
         TfrmMain main;
+        InstallRoundOscil(main);
         main.show();
         // Files named on the command line open at start, as a file manager's "Open with" does.
         const QStringList files = QApplication::arguments().mid(1);
