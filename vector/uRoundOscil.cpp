@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QStaticText>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -487,17 +488,26 @@ void TfrmRoundOscil::chtAfterDraw(QPainter& Canvas) {
     const TChartAxis* y = cht->LeftAxis();
     const int dx = static_cast<int>(std::lround(cht->width() / 50.0));
     const int dy = static_cast<int>(std::lround(cht->height() / 50.0));
-    const QFontMetrics fm(Canvas.font());
     const QRect whole(0, 0, cht->width(), cht->height());
+    if (Canvas.font() != fLabelFont) {
+        fLabelFont = Canvas.font();
+        fLabels.clear();
+    }
     Canvas.setPen(Qt::black);
-    // Top-left corner at P; a label that would be cut off at the chart's edge is pushed back inside it.
+    // Top-left corner at P; a label that would be cut off at the chart's edge is pushed back inside it. The
+    // names repeat from paint to paint, so their laid-out texts are kept.
     auto text = [&](QPoint P, const QString& Text) {
-        QRect box(P, QSize(fm.horizontalAdvance(Text) + 1, fm.height()));
+        auto it = fLabels.find(Text);
+        if (it == fLabels.end()) {
+            it = fLabels.insert(Text, QStaticText(Text));
+            it->prepare(Canvas.transform(), Canvas.font());
+        }
+        QRect box(P, it->size().toSize());
         if (box.right() > whole.right()) box.moveRight(whole.right());
         if (box.bottom() > whole.bottom()) box.moveBottom(whole.bottom());
         if (box.left() < 0) box.moveLeft(0);
         if (box.top() < 0) box.moveTop(0);
-        Canvas.drawText(box, Qt::AlignLeft | Qt::AlignTop, Text);
+        Canvas.drawStaticText(box.topLeft(), *it);
     };
     text(QPoint(x->CalcXPosValue(fLayout.S), y->CalcYPosValue(0)), QStringLiteral("0"));
     text(QPoint(static_cast<int>(std::lround(x->CalcXPosValue(0) * 1.03)), y->CalcYPosValue(fLayout.S)),

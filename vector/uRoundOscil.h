@@ -5,8 +5,11 @@
 #include "TChart.h"
 #include "uRoundOscilCore.h"
 
+#include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -182,6 +185,9 @@ private:
     TRoundOscilLayout fLayout;
     bool fDragging = false;
     QPoint fDragOffset;
+    // Laid-out label texts of the chart, for the font they were laid out in.
+    QFont fLabelFont;
+    QHash<QString, QStaticText> fLabels;
 };
 
 // The open phasor diagrams of one document, in opening order. A child of the document, so it goes with

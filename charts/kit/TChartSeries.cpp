@@ -19,6 +19,15 @@ QColor WithTransparency(QColor Color, int Percent) {
     Color.setAlphaF(Color.alphaF() * (100 - std::clamp(Percent, 0, 100)) / 100.0);
     return Color;
 }
+
+// Color seen through Percent of transparency over an opaque Background, as one opaque colour.
+QColor MixedOver(const QColor& Color, int Percent, const QColor& Background) {
+    const double k = Color.alphaF() * (100 - std::clamp(Percent, 0, 100)) / 100.0;
+    auto mix = [k](double c, double b) { return c * k + b * (1 - k); };
+    return QColor::fromRgbF(static_cast<float>(mix(Color.redF(), Background.redF())),
+                            static_cast<float>(mix(Color.greenF(), Background.greenF())),
+                            static_cast<float>(mix(Color.blueF(), Background.blueF())));
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -684,30 +693,30 @@ void TArrowSeries::Draw(QPainter& Painter, const QRect& Plot) {
     if (!CanDraw()) return;
     const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
     Painter.setRenderHint(QPainter::Antialiasing, ParentChart() && ParentChart()->AntiAlias());
+    const QColor plotColor = ParentChart() ? ParentChart()->PlotColor() : QColor(Qt::white);
     for (int i = 0; i < Count(); ++i) {
         if (IsNull(i)) continue;
         const QPointF a(hx.Pos(XValue(i)), vy.Pos(YValue(i)));
         const QPointF b(hx.Pos(EndXValue(i)), vy.Pos(EndYValue(i)));
-        const QColor c = WithTransparency(ArrowColor(i), fTransparency);
-        const QLineF line(a, b);
-        const double len = line.length();
-        QPen pen(c, std::max(1, PenWidth()));
-        pen.setCapStyle(Qt::FlatCap);
-        Painter.setPen(pen);
+        const QColor c = MixedOver(ArrowColor(i), fTransparency, plotColor);
+        const double len = QLineF(a, b).length();
         if (len < 0.5) continue;
-        // The shaft stops where the head begins so a translucent arrow shows no darker overlap.
         const double head = std::min<double>(fArrowHeight, len);
         const QPointF dir = (b - a) / len;
         const QPointF normal(-dir.y(), dir.x());
         const QPointF base = b - dir * head;
+        const QPointF wing = normal * (fArrowWidth / 2.0);
+        // The shaft stops where the head begins, so a translucent arrow shows no darker overlap. A one-pixel
+        // shaft is cosmetic: the fast line rasteriser draws it.
+        QPen pen(c, std::max(1, PenWidth()));
+        pen.setCosmetic(PenWidth() <= 1);
+        pen.setCapStyle(Qt::FlatCap);
+        Painter.setPen(pen);
         Painter.drawLine(a, base);
-        if (head > 0) {
-            const QPolygonF tri{b, base + normal * (fArrowWidth / 2.0), base - normal * (fArrowWidth / 2.0)};
-            Painter.setPen(Qt::NoPen);
-            Painter.setBrush(c);
-            Painter.drawPolygon(tri);
-            Painter.setBrush(Qt::NoBrush);
-        }
+        Painter.setPen(Qt::NoPen);
+        Painter.setBrush(c);
+        if (head > 0) Painter.drawPolygon(QPolygonF{b, base + wing, base - wing});
+        Painter.setBrush(Qt::NoBrush);
         if (fShowLabels && !Label(i).isEmpty()) {
             // Beyond the tip along the arrow, then pushed back inside the plot so no label is cut off.
             const QFontMetricsF fm(Painter.font());
@@ -772,11 +781,24 @@ void TChartShape::Draw(QPainter& Painter, const QRect& Plot) {
     const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
     const QRectF box =
         QRectF(QPointF(hx.Pos(X0()), vy.Pos(Y0())), QPointF(hx.Pos(X1()), vy.Pos(Y1()))).normalized();
-    Painter.setRenderHint(QPainter::Antialiasing, ParentChart() && ParentChart()->AntiAlias());
-    Painter.setPen(MakePen());
-    Painter.setBrush(fBrushColor.isValid() ? QBrush(WithTransparency(fBrushColor, fTransparency)) : QBrush());
+    // Straight and dotted lines stay crisp and fast; only a circle's outline is smoothed.
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen = MakePen();
+    if (PenWidth() <= 1) pen.setCosmetic(true);
+    Painter.setPen(pen);
+    const QBrush brush =
+        fBrushColor.isValid() ? QBrush(WithTransparency(fBrushColor, fTransparency)) : QBrush();
+    Painter.setBrush(brush);
     switch (fStyle) {
     case TChartShapeStyle::Circle:
+        if (ParentChart() && ParentChart()->AntiAlias()) {
+            // The fill's edge is hidden under the outline, so only the outline pays for smoothing.
+            Painter.setPen(Qt::NoPen);
+            Painter.drawEllipse(box);
+            Painter.setRenderHint(QPainter::Antialiasing, true);
+            Painter.setPen(pen);
+            Painter.setBrush(Qt::NoBrush);
+        }
         Painter.drawEllipse(box);
         break;
     case TChartShapeStyle::Rectangle:

@@ -258,7 +258,9 @@ public:
     int ArrowWidth() const { return fArrowWidth; }
     int ArrowHeight() const { return fArrowHeight; }
     void SetArrowSize(int Width, int Height);
-    // 0 opaque ... 100 invisible.
+    // 0 opaque ... 100 invisible. The arrows are mixed with the plot colour and drawn opaque: translucent
+    // smoothed strokes are many times slower, and an arrow layer lies on the plot, so it looks the same
+    // except where arrows cross one another.
     int Transparency() const { return fTransparency; }
     void SetTransparency(int Percent);
     bool ShowLabels() const { return fShowLabels; }

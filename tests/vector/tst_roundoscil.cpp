@@ -360,6 +360,8 @@ private Q_SLOTS:
         w->close();
         QTRY_VERIFY(!d->frmOZ_DZ);
         QCOMPARE(d->sOZ_DZ->Count(), 3591);
+        QCOMPARE(fDm->IniFile.ReadInteger("frmOZ_DZ", "cbbType.ItemIndex", -1), int(otEllipse));
+        QCOMPARE(fDm->IniFile.ReadFloat("frmOZ_DZ", "seZWork.Value", 0), 9e8);
         d->imgAddClick();
         w = d->frmOZ_DZ;
         QVERIFY(w);
