@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -47,21 +48,22 @@ QToolButton* NavButton(QWidget* Parent, const QString& Name, QStyle::StandardPix
     return b;
 }
 
+// One parameter a row, the captions in one column, so the window stays narrow.
 QWidget* ParamPanel(QWidget* Parent, const QString& Name) {
     auto* p = new QWidget(Parent);
     p->setObjectName(Name);
-    auto* l = new QHBoxLayout(p);
+    auto* l = new QFormLayout(p);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(4);
+    l->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     return p;
 }
 
 void AddParam(QWidget* Panel, const QString& Caption, QDoubleSpinBox* Spin) {
-    auto* l = static_cast<QHBoxLayout*>(Panel->layout());
     auto* label = new QLabel(Caption, Panel);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Тип характеристики:")));
     label->setBuddy(Spin);
-    l->addWidget(label);
-    l->addWidget(Spin, 1);
+    static_cast<QFormLayout*>(Panel->layout())->addRow(label, Spin);
 }
 
 } // namespace

@@ -230,6 +230,9 @@ TfrmRoundOscil::TfrmRoundOscil(QWidget* Parent) : QWidget(Parent) {
     cht->SetScrollButton(Qt::MiddleButton);
     cht->OnAfterDraw = [this](TChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
     cht->installEventFilter(this);
+    // The picture buttons lie over the chart as its siblings; an opaque chart that moves (it stays centred)
+    // is repainted over them without them, so the panel's background is painted under it instead.
+    cht->setAttribute(Qt::WA_OpaquePaintEvent, false);
 
     pnlChk = FramedPanel(cht, QStringLiteral("pnlChk"), Qt::white);
     pnlChk->SetFrame(TEdgelinePanel::ebRight | TEdgelinePanel::ebBottom);
@@ -397,6 +400,11 @@ void TfrmRoundOscil::SetCharts(const QList<TAFrame1*>* ChtList) {
         fItems.append(row);
         ++n;
     }
+    // One column of names, so the values line up.
+    int names = 0;
+    for (const TfrmROscilItem* r : fItems)
+        names = std::max(names, r->lblName->fontMetrics().horizontalAdvance(r->lblName->text()));
+    for (TfrmROscilItem* r : fItems) r->lblName->setFixedWidth(std::min(names + 2, 120));
     LayoutRows();
     if (fItems.isEmpty()) {
         MessageBoxSeam()(this, QMessageBox::Information, QStringLiteral("Внимание"),
@@ -496,42 +504,53 @@ void TfrmRoundOscil::chtAfterDraw(QPainter& Canvas) {
     Canvas.setPen(Qt::black);
     // Top-left corner at P; a label that would be cut off at the chart's edge is pushed back inside it. The
     // names repeat from paint to paint, so their laid-out texts are kept.
-    auto text = [&](QPoint P, const QString& Text) {
+    auto prepared = [&](const QString& Text) -> const QStaticText& {
         auto it = fLabels.find(Text);
         if (it == fLabels.end()) {
             it = fLabels.insert(Text, QStaticText(Text));
             it->prepare(Canvas.transform(), Canvas.font());
         }
-        QRect box(P, it->size().toSize());
-        if (box.right() > whole.right()) box.moveRight(whole.right());
-        if (box.bottom() > whole.bottom()) box.moveBottom(whole.bottom());
-        if (box.left() < 0) box.moveLeft(0);
-        if (box.top() < 0) box.moveTop(0);
-        Canvas.drawStaticText(box.topLeft(), *it);
+        return *it;
     };
-    text(QPoint(x->CalcXPosValue(fLayout.S), y->CalcYPosValue(0)), QStringLiteral("0"));
-    text(QPoint(static_cast<int>(std::lround(x->CalcXPosValue(0) * 1.03)), y->CalcYPosValue(fLayout.S)),
-         QStringLiteral("+90"));
+    auto inside = [&](QRect Box) {
+        if (Box.right() > whole.right()) Box.moveRight(whole.right());
+        if (Box.bottom() > whole.bottom()) Box.moveBottom(whole.bottom());
+        if (Box.left() < 0) Box.moveLeft(0);
+        if (Box.top() < 0) Box.moveTop(0);
+        return Box;
+    };
+    const QStaticText& zero = prepared(QStringLiteral("0"));
+    const QStaticText& ninety = prepared(QStringLiteral("+90"));
+    const QRect zeroBox =
+        inside(QRect(QPoint(x->CalcXPosValue(fLayout.S), y->CalcYPosValue(0)), zero.size().toSize()));
+    const QRect ninetyBox = inside(
+        QRect(QPoint(static_cast<int>(std::lround(x->CalcXPosValue(0) * 1.03)), y->CalcYPosValue(fLayout.S)),
+              ninety.size().toSize()));
+    Canvas.drawStaticText(zeroBox.topLeft(), zero);
+    Canvas.drawStaticText(ninetyBox.topLeft(), ninety);
     for (int i = 0; i < sArrow->Count(); ++i) {
         const double tx = sArrow->EndXValue(i), ty = sArrow->EndYValue(i);
         const QPoint tip(x->CalcXPosValue(tx), y->CalcYPosValue(ty));
-        const QString label = sArrow->Label(i).trimmed();
-        switch (PhasorLabelPlace(tx, ty)) {
-        case TLabelPlace::None:
-            break;
-        case TLabelPlace::Right:
-            text(tip + QPoint(dx, 0), label);
-            break;
-        case TLabelPlace::Above:
-            text(tip - QPoint(0, dy), label);
-            break;
-        case TLabelPlace::Left:
-            text(tip - QPoint(dx, 0), label);
-            break;
-        case TLabelPlace::Below:
-            text(tip + QPoint(0, dy), label);
-            break;
+        const TLabelPlace place = PhasorLabelPlace(tx, ty);
+        if (place == TLabelPlace::None) continue;
+        const QStaticText& label = prepared(sArrow->Label(i).trimmed());
+        const QSize size = label.size().toSize();
+        QPoint at = tip;
+        if (place == TLabelPlace::Right) at += QPoint(dx, 0);
+        if (place == TLabelPlace::Above) at -= QPoint(0, dy);
+        if (place == TLabelPlace::Left) at -= QPoint(dx, 0);
+        if (place == TLabelPlace::Below) at += QPoint(0, dy);
+        QRect box = inside(QRect(at, size));
+        // A phasor along an axis at full scale would write over the axis' own label: it moves to the
+        // other side of its tip.
+        if (box.intersects(zeroBox) || box.intersects(ninetyBox)) {
+            if (place == TLabelPlace::Right || place == TLabelPlace::Left)
+                box.moveBottom(tip.y() - 1);
+            else
+                box.moveRight(tip.x() - dx);
+            box = inside(box);
         }
+        Canvas.drawStaticText(box.topLeft(), label);
     }
 }
 
