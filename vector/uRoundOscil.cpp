@@ -252,6 +252,7 @@ TfrmRoundOscil::TfrmRoundOscil(QWidget* Parent) : QWidget(Parent) {
     pnlT->SetFrameColor(clSilver);
     pnlT->SetShowCaption(true);
     pnlT->SetCaption(QStringLiteral("T="));
+    pnlT->setFixedSize(pnlT->fontMetrics().horizontalAdvance(QStringLiteral("T=-0000.000")) + 14, 20);
 
     auto pictureButton = [this](const QString& Panel, const QString& Image, const QString& File,
                                 QLabel*& Label) {
@@ -442,8 +443,12 @@ void TfrmRoundOscil::CursorChangePos() {
     cht->EndUpdate();
     if (const TAFrame1* first = fChtList->first()) {
         pnlT->SetCaption(CursorTimeText(first->Cursor->Value(), QLocale()));
-        pnlT->setFixedSize(pnlT->fontMetrics().horizontalAdvance(pnlT->Caption()) + 14, 20);
-        pnlT->move(0, cht->height() - pnlT->height());
+        // The panel only grows: shrinking it with every cursor move would uncover, and so repaint, the chart.
+        const int w = pnlT->fontMetrics().horizontalAdvance(pnlT->Caption()) + 14;
+        if (w > pnlT->width()) {
+            pnlT->setFixedSize(w, 20);
+            pnlT->move(0, cht->height() - pnlT->height());
+        }
     }
     for (qsizetype i = 0; i < fItems.size(); ++i)
         fItems[i]->ShowText(picture.Rows[static_cast<size_t>(i)].Text);
