@@ -4,6 +4,7 @@
 #include "uMain.h"
 #include "uPrint.h"
 #include "uRecordTamplate.h"
+#include "uRoundOscil.h"
 #include "uTimeLables.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         InstallTimeLables(main);
         InstallTamplate(main);
         InstallPrint(main);
+        InstallRoundOscil(main);
         main.show();
         // Files named on the command line open at start, as a file manager's "Open with" does.
         const QStringList files = QApplication::arguments().mid(1);

@@ -187,18 +187,25 @@ std::optional<TCurrentValues> TAFrame1::CalcCurrentValues(int Point, double& Ang
     return fCalc->CalcCurrentValues(static_cast<std::size_t>(Point), Angle);
 }
 
+TCursorMeasure TAFrame1::MeasureAt(int Point) const {
+    TCursorMeasure m;
+    double angle = NoAngle;
+    m.Values = CalcCurrentValues(Point, angle);
+    // A computed channel writes its angle into SAngle; a stored value there wins over the direct sums.
+    if (Point >= 0 && Point < SAngle->Count() && !SAngle->IsNull(Point))
+        m.Angle = SAngle->YValue(Point);
+    else if (m.Values)
+        m.Angle = angle;
+    return m;
+}
+
 void TAFrame1::SetCursor(int ArPoint) {
     if (ArPoint < 0 || ArPoint >= Series->Count()) return;
     Cursor->SetValue(Series->XValue(ArPoint));
     Cursor->SetTag(ArPoint);
-    double angle = NoAngle;
-    const std::optional<TCurrentValues> v = CalcCurrentValues(ArPoint, angle);
-    // A computed channel writes its angle into SAngle; a stored value there wins over the direct sums.
-    std::optional<double> shownAngle;
-    if (ArPoint < SAngle->Count() && !SAngle->IsNull(ArPoint))
-        shownAngle = SAngle->YValue(ArPoint);
-    else if (v)
-        shownAngle = angle;
+    const TCursorMeasure measure = MeasureAt(ArPoint);
+    const std::optional<TCurrentValues>& v = measure.Values;
+    const std::optional<double>& shownAngle = measure.Angle;
     const QString none = QStringLiteral("-");
     auto current = [&](double TCurrentValues::*Field) { return v ? Fixed2((*v).*Field) : none; };
     QString text;

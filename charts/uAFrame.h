@@ -13,6 +13,14 @@
 #include <memory>
 #include <optional>
 
+// The measurement a frame shows at one sample.
+struct TCursorMeasure {
+    // Nothing when the measurement cannot be formed.
+    std::optional<TCurrentValues> Values;
+    // Degrees (NoAngle for a fundamental of zero); nothing when there is neither a stored nor a formed one.
+    std::optional<double> Angle;
+};
+
 // The chart-click handler a list gives every chart of its frames.
 using TChtClickEvent = std::function<void(TChart* Sender, const QPoint& Pos)>;
 
@@ -71,6 +79,9 @@ public:
     // The measurement at sample Point; nothing when it cannot be formed (no column, no nominal frequency,
     // bad spacing, record too short).
     std::optional<TCurrentValues> CalcCurrentValues(int Point, double& Angle) const;
+    // What the readout shows at sample Point: the measurement, and the angle stored in SAngle (a computed
+    // channel keeps its own there) or else the measured one.
+    TCursorMeasure MeasureAt(int Point) const;
     // The frame height, at least MinHeight.
     void SetFrameHeight(int Height);
 

@@ -10,6 +10,8 @@
 namespace {
 constexpr int TickLength = 4;
 constexpr int LabelGap = 2;
+// A zoom drag shorter than this in either direction is taken as a click.
+constexpr int MinZoomDrag = 4;
 const QColor FrameColor(150, 150, 150);
 const QColor LabelColor(50, 50, 50);
 
@@ -358,6 +360,45 @@ void TChart::paintEvent(QPaintEvent*) {
     fRepaintQueued = false;
     QPainter p(this);
     Draw(p, rect());
+    // The rectangle being dragged belongs to the screen only, never to a printout.
+    if (const QRect zoom = ZoomDragRect(); !zoom.isEmpty()) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.drawRect(zoom.adjusted(0, 0, -1, -1));
+    }
+}
+
+QRect TChart::ZoomDragRect() const {
+    if (!fZoomingNow) return QRect();
+    return QRect(fZoomOrigin, fZoomCurrent).normalized();
+}
+
+void TChart::ZoomRect(const QRect& Rect) {
+    const QRect r = Rect.normalized();
+    if (r.width() < 1 || r.height() < 1) return;
+    if (!fZoomed) {
+        TChartAxis* axes[2] = {fBottomAxis, fLeftAxis};
+        for (int i = 0; i < 2; ++i)
+            fUnzoomed[i] = {axes[i]->Minimum(), axes[i]->Maximum(), axes[i]->Automatic()};
+    }
+    const double x0 = fBottomAxis->CalcPosPoint(r.left()), x1 = fBottomAxis->CalcPosPoint(r.right());
+    const double y0 = fLeftAxis->CalcPosPoint(r.bottom()), y1 = fLeftAxis->CalcPosPoint(r.top());
+    fZoomed = true;
+    fBottomAxis->SetMinMax(x0, x1);
+    fLeftAxis->SetMinMax(y0, y1);
+    if (OnZoom) OnZoom(this);
+}
+
+void TChart::UndoZoom() {
+    if (!fZoomed) return;
+    fZoomed = false;
+    TChartAxis* axes[2] = {fBottomAxis, fLeftAxis};
+    for (int i = 0; i < 2; ++i) {
+        axes[i]->SetMinMax(fUnzoomed[i].Min, fUnzoomed[i].Max);
+        if (fUnzoomed[i].Automatic) axes[i]->SetAutomatic(true);
+    }
+    if (OnUndoZoom) OnUndoZoom(this);
 }
 
 void TChart::showEvent(QShowEvent* Event) {
@@ -384,7 +425,10 @@ void TChart::mousePressEvent(QMouseEvent* Event) {
             break;
         }
     }
-    fPanningNow = !fCaptured && fPanning != TPanningMode::None && Event->button() == fScrollButton;
+    fZoomingNow = !fCaptured && fAllowZoom && Event->button() == fZoomButton;
+    if (fZoomingNow) fZoomOrigin = fZoomCurrent = pos;
+    fPanningNow =
+        !fCaptured && !fZoomingNow && fPanning != TPanningMode::None && Event->button() == fScrollButton;
     if (OnMouseDown) OnMouseDown(this, Event->button(), Event->modifiers(), pos.x(), pos.y());
 }
 
@@ -392,6 +436,9 @@ void TChart::mouseMoveEvent(QMouseEvent* Event) {
     const QPoint pos = Event->position().toPoint();
     if (fCaptured) {
         fCaptured->MouseMove(Event);
+    } else if (fZoomingNow) {
+        fZoomCurrent = pos;
+        update();
     } else if (fPanningNow) {
         const QPoint d = pos - fLastPos;
         auto pan = [&](TChartAxis* a, int delta) {
@@ -425,10 +472,20 @@ void TChart::mouseReleaseEvent(QMouseEvent* Event) {
         fCaptured = nullptr;
         t->MouseUp(Event);
     }
+    const bool zooming = fZoomingNow && Event->button() == fZoomButton;
     const bool click = fPressed && !captured && !fPanningNow && Event->button() == Qt::LeftButton &&
                        (pos - fPressPos).manhattanLength() <= 3;
     fPressed = false;
     fPanningNow = false;
+    if (zooming) {
+        fZoomingNow = false;
+        const QPoint d = pos - fZoomOrigin;
+        if (d.x() >= MinZoomDrag && d.y() >= MinZoomDrag)
+            ZoomRect(QRect(fZoomOrigin, pos));
+        else if (d.x() <= -MinZoomDrag || d.y() <= -MinZoomDrag)
+            UndoZoom();
+        update();
+    }
     if (OnMouseUp) OnMouseUp(this, Event->button(), Event->modifiers(), pos.x(), pos.y());
     if (click && OnClick) OnClick(this, pos);
 }

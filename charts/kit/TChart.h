@@ -98,12 +98,29 @@ public:
     Qt::MouseButton ScrollButton() const { return fScrollButton; }
     void SetScrollButton(Qt::MouseButton Button) { fScrollButton = Button; }
 
+    // Zooming with a mouse button drag; off by default. A rectangle dragged to the right and down zooms
+    // both axes into it; a drag to the left or up restores the ranges from before the first zoom.
+    bool AllowZoom() const { return fAllowZoom; }
+    void SetAllowZoom(bool Value) { fAllowZoom = Value; }
+    Qt::MouseButton ZoomButton() const { return fZoomButton; }
+    void SetZoomButton(Qt::MouseButton Button) { fZoomButton = Button; }
+    // Both axes to the values under a rectangle of widget pixels; the ranges before the first zoom are kept.
+    void ZoomRect(const QRect& Rect);
+    // Back to the ranges from before the first zoom; nothing when not zoomed.
+    void UndoZoom();
+    bool Zoomed() const { return fZoomed; }
+    // The rectangle being dragged, empty when none.
+    QRect ZoomDragRect() const;
+
     // A press and release at the same spot that no tool took.
     std::function<void(TChart* Sender, const QPoint& Pos)> OnClick;
     std::function<void(TChart* Sender)> OnDblClick;
     std::function<void(TChart* Sender, QPainter& Canvas)> OnBeforeDrawSeries;
     std::function<void(TChart* Sender, QPainter& Canvas)> OnAfterDraw;
     std::function<void(TChartAxis* Axis, double& Min, double& Max, bool& AllowScroll)> OnAllowScroll;
+    // After a zoom into a rectangle and after an undone zoom.
+    std::function<void(TChart* Sender)> OnZoom;
+    std::function<void(TChart* Sender)> OnUndoZoom;
     std::function<void(TChart* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>
         OnMouseDown;
     std::function<void(TChart* Sender, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseMove;
@@ -160,4 +177,16 @@ private:
     bool fPanningNow = false;
     QPoint fPressPos;
     QPoint fLastPos;
+    bool fAllowZoom = false;
+    Qt::MouseButton fZoomButton = Qt::LeftButton;
+    bool fZoomingNow = false;
+    QPoint fZoomOrigin;
+    QPoint fZoomCurrent;
+    bool fZoomed = false;
+    // Ranges and automatic flags of the bottom and the left axis before the first zoom.
+    struct TAxisState {
+        double Min = 0, Max = 0;
+        bool Automatic = false;
+    };
+    TAxisState fUnzoomed[2];
 };

@@ -240,11 +240,12 @@ TAxisMap TChartAxis::Map() const {
     const double mn = Minimum(), mx = Maximum();
     const double start = IStartPos(), end = IEndPos();
     m.Min = mn;
-    if (mx > mn) {
+    m.Scale = mx > mn ? (end - start) / (mx - mn) : 0;
+    if (m.Scale != 0 && std::isfinite(m.Scale)) {
         m.Start = start;
-        m.Scale = (end - start) / (mx - mn);
     } else {
-        // An empty range puts every value in the middle of the span instead of dividing by zero.
+        // An empty range, or one too narrow for double pixels (a subnormal span), puts every value in the
+        // middle of the span instead of dividing by zero or mapping to infinity.
         m.Start = (start + end) / 2;
         m.Scale = 0;
     }

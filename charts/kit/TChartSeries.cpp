@@ -19,6 +19,15 @@ QColor WithTransparency(QColor Color, int Percent) {
     Color.setAlphaF(Color.alphaF() * (100 - std::clamp(Percent, 0, 100)) / 100.0);
     return Color;
 }
+
+// Color seen through Percent of transparency over an opaque Background, as one opaque colour.
+QColor MixedOver(const QColor& Color, int Percent, const QColor& Background) {
+    const double k = Color.alphaF() * (100 - std::clamp(Percent, 0, 100)) / 100.0;
+    auto mix = [k](double c, double b) { return c * k + b * (1 - k); };
+    return QColor::fromRgbF(static_cast<float>(mix(Color.redF(), Background.redF())),
+                            static_cast<float>(mix(Color.greenF(), Background.greenF())),
+                            static_cast<float>(mix(Color.blueF(), Background.blueF())));
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -68,6 +77,10 @@ void TChartSeries::Clear() {
     fMemory->Clear();
     fSource = fMemory;
     Changed();
+}
+
+void TChartSeries::Reserve(int Count) {
+    if (!HasExternalSource()) fMemory->Reserve(Count);
 }
 
 double TChartSeries::XValue(int Index) const {
@@ -502,15 +515,56 @@ void TPointSeries::SetPointerStyle(TPointerStyle Style) {
     Repaint();
 }
 
+void TPointSeries::SetPointerPenVisible(bool Value) {
+    fPointerPen = Value;
+    Repaint();
+}
+
+void TPointSeries::Reserve(int Count) {
+    if (Count <= 0 || HasExternalSource()) return;
+    fColors.reserve(static_cast<size_t>(Count));
+    TChartSeries::Reserve(Count);
+}
+
 void TPointSeries::Clear() {
     fColors.clear();
     TChartSeries::Clear();
+}
+
+void TPointSeries::DrawDots(QPainter& Painter, const QRect& Plot, int First, int Last) {
+    const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
+    const TSeriesSource& s = Source();
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    // Consecutive points of one colour go to the painter in one call.
+    QPolygon run;
+    QColor runColor;
+    auto flush = [&] {
+        if (run.isEmpty()) return;
+        Painter.setPen(QPen(runColor, 1));
+        Painter.drawPoints(run);
+        run.clear();
+    };
+    for (int i = First; i <= Last; ++i) {
+        if (s.IsNull(i)) continue;
+        const double x = s.X(i), y = s.Y(i);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        const QPoint p(hx.Pos(x), vy.Pos(y));
+        if (!Plot.contains(p)) continue;
+        const QColor c = PointColor(i);
+        if (c != runColor) {
+            flush();
+            runColor = c;
+        }
+        run.append(p);
+    }
+    flush();
 }
 
 void TPointSeries::Draw(QPainter& Painter, const QRect& Plot) {
     if (!CanDraw()) return;
     int first = 0, last = -1;
     if (!VisibleRange(Plot, first, last)) return;
+    if (fStyle == TPointerStyle::Dot) return DrawDots(Painter, Plot, first, last);
     const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
     const bool aa = ParentChart() && ParentChart()->AntiAlias();
     Painter.setRenderHint(QPainter::Antialiasing, aa);
@@ -520,7 +574,10 @@ void TPointSeries::Draw(QPainter& Painter, const QRect& Plot) {
         const QPoint p(hx.Pos(XValue(i)), vy.Pos(YValue(i)));
         if (!Plot.adjusted(-r, -r, r, r).contains(p)) continue;
         const QColor c = PointColor(i);
-        Painter.setPen(QPen(c.darker(140), 1));
+        if (fPointerPen)
+            Painter.setPen(QPen(c.darker(140), 1));
+        else
+            Painter.setPen(Qt::NoPen);
         Painter.setBrush(c);
         switch (fStyle) {
         case TPointerStyle::Circle:
@@ -533,6 +590,8 @@ void TPointSeries::Draw(QPainter& Painter, const QRect& Plot) {
             Painter.setPen(QPen(c, 1));
             Painter.drawLine(p.x() - r, p.y(), p.x() + r, p.y());
             Painter.drawLine(p.x(), p.y() - r, p.x(), p.y() + r);
+            break;
+        case TPointerStyle::Dot:
             break;
         }
     }
@@ -634,30 +693,30 @@ void TArrowSeries::Draw(QPainter& Painter, const QRect& Plot) {
     if (!CanDraw()) return;
     const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
     Painter.setRenderHint(QPainter::Antialiasing, ParentChart() && ParentChart()->AntiAlias());
+    const QColor plotColor = ParentChart() ? ParentChart()->PlotColor() : QColor(Qt::white);
     for (int i = 0; i < Count(); ++i) {
         if (IsNull(i)) continue;
         const QPointF a(hx.Pos(XValue(i)), vy.Pos(YValue(i)));
         const QPointF b(hx.Pos(EndXValue(i)), vy.Pos(EndYValue(i)));
-        const QColor c = WithTransparency(ArrowColor(i), fTransparency);
-        const QLineF line(a, b);
-        const double len = line.length();
-        QPen pen(c, std::max(1, PenWidth()));
-        pen.setCapStyle(Qt::FlatCap);
-        Painter.setPen(pen);
+        const QColor c = MixedOver(ArrowColor(i), fTransparency, plotColor);
+        const double len = QLineF(a, b).length();
         if (len < 0.5) continue;
-        // The shaft stops where the head begins so a translucent arrow shows no darker overlap.
         const double head = std::min<double>(fArrowHeight, len);
         const QPointF dir = (b - a) / len;
         const QPointF normal(-dir.y(), dir.x());
         const QPointF base = b - dir * head;
+        const QPointF wing = normal * (fArrowWidth / 2.0);
+        // The shaft stops where the head begins, so a translucent arrow shows no darker overlap. A one-pixel
+        // shaft is cosmetic: the fast line rasteriser draws it.
+        QPen pen(c, std::max(1, PenWidth()));
+        pen.setCosmetic(PenWidth() <= 1);
+        pen.setCapStyle(Qt::FlatCap);
+        Painter.setPen(pen);
         Painter.drawLine(a, base);
-        if (head > 0) {
-            const QPolygonF tri{b, base + normal * (fArrowWidth / 2.0), base - normal * (fArrowWidth / 2.0)};
-            Painter.setPen(Qt::NoPen);
-            Painter.setBrush(c);
-            Painter.drawPolygon(tri);
-            Painter.setBrush(Qt::NoBrush);
-        }
+        Painter.setPen(Qt::NoPen);
+        Painter.setBrush(c);
+        if (head > 0) Painter.drawPolygon(QPolygonF{b, base + wing, base - wing});
+        Painter.setBrush(Qt::NoBrush);
         if (fShowLabels && !Label(i).isEmpty()) {
             // Beyond the tip along the arrow, then pushed back inside the plot so no label is cut off.
             const QFontMetricsF fm(Painter.font());
@@ -722,11 +781,24 @@ void TChartShape::Draw(QPainter& Painter, const QRect& Plot) {
     const TAxisMap hx = GetHorizAxis()->Map(), vy = GetVertAxis()->Map();
     const QRectF box =
         QRectF(QPointF(hx.Pos(X0()), vy.Pos(Y0())), QPointF(hx.Pos(X1()), vy.Pos(Y1()))).normalized();
-    Painter.setRenderHint(QPainter::Antialiasing, ParentChart() && ParentChart()->AntiAlias());
-    Painter.setPen(MakePen());
-    Painter.setBrush(fBrushColor.isValid() ? QBrush(WithTransparency(fBrushColor, fTransparency)) : QBrush());
+    // Straight and dotted lines stay crisp and fast; only a circle's outline is smoothed.
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen = MakePen();
+    if (PenWidth() <= 1) pen.setCosmetic(true);
+    Painter.setPen(pen);
+    const QBrush brush =
+        fBrushColor.isValid() ? QBrush(WithTransparency(fBrushColor, fTransparency)) : QBrush();
+    Painter.setBrush(brush);
     switch (fStyle) {
     case TChartShapeStyle::Circle:
+        if (ParentChart() && ParentChart()->AntiAlias()) {
+            // The fill's edge is hidden under the outline, so only the outline pays for smoothing.
+            Painter.setPen(Qt::NoPen);
+            Painter.drawEllipse(box);
+            Painter.setRenderHint(QPainter::Antialiasing, true);
+            Painter.setPen(pen);
+            Painter.setBrush(Qt::NoBrush);
+        }
         Painter.drawEllipse(box);
         break;
     case TChartShapeStyle::Rectangle:

@@ -35,6 +35,8 @@ public:
     int AddNullXY(double X, double Y);
     // Empties the built-in source and drops an external one.
     virtual void Clear();
+    // Room for Count points in the built-in source, so a long run of additions does not reallocate.
+    virtual void Reserve(int Count);
     int Count() const { return fSource->Count(); }
     double XValue(int Index) const;
     double YValue(int Index) const;
@@ -205,7 +207,8 @@ private:
     QColor fLineColor;
 };
 
-enum class TPointerStyle { Circle, Rectangle, Cross };
+// Dot: one pixel per point, drawn in batches, for outlines made of thousands of points.
+enum class TPointerStyle { Circle, Rectangle, Cross, Dot };
 
 // Markers only, each point in its own colour.
 class TPointSeries : public TChartSeries {
@@ -221,14 +224,21 @@ public:
     void SetPointerSize(int Pixels);
     TPointerStyle PointerStyle() const { return fStyle; }
     void SetPointerStyle(TPointerStyle Style);
+    // The darker outline of circles and rectangles; on by default.
+    bool PointerPenVisible() const { return fPointerPen; }
+    void SetPointerPenVisible(bool Value);
+    void Reserve(int Count) override;
 
     void Clear() override;
     void Draw(QPainter& Painter, const QRect& Plot) override;
 
 private:
+    void DrawDots(QPainter& Painter, const QRect& Plot, int First, int Last);
+
     std::vector<QColor> fColors;
     int fPointerSize = 3;
     TPointerStyle fStyle = TPointerStyle::Circle;
+    bool fPointerPen = true;
 };
 
 // Arrows from (X, Y) to (EndX, EndY), each with a label and a colour.
@@ -248,7 +258,9 @@ public:
     int ArrowWidth() const { return fArrowWidth; }
     int ArrowHeight() const { return fArrowHeight; }
     void SetArrowSize(int Width, int Height);
-    // 0 opaque ... 100 invisible.
+    // 0 opaque ... 100 invisible. The arrows are mixed with the plot colour and drawn opaque: translucent
+    // smoothed strokes are many times slower, and an arrow layer lies on the plot, so it looks the same
+    // except where arrows cross one another.
     int Transparency() const { return fTransparency; }
     void SetTransparency(int Percent);
     bool ShowLabels() const { return fShowLabels; }

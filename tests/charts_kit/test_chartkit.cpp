@@ -29,6 +29,33 @@ public:
     bool XSorted() const override { return Sorted; }
 };
 
+// A mouse event straight to the chart, with the buttons held during a drag.
+void SendMouse(TChart& Chart, QEvent::Type Type, const QPoint& Pos, Qt::MouseButton Button,
+               Qt::MouseButtons Buttons) {
+    QMouseEvent e(Type, QPointF(Pos), Chart.mapToGlobal(QPointF(Pos)), Button, Buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Chart, &e);
+}
+
+void Drag(TChart& Chart, Qt::MouseButton Button, const QPoint& From, const QPoint& To) {
+    SendMouse(Chart, QEvent::MouseButtonPress, From, Button, Button);
+    SendMouse(Chart, QEvent::MouseMove, (From + To) / 2, Qt::NoButton, Button);
+    SendMouse(Chart, QEvent::MouseMove, To, Qt::NoButton, Button);
+    SendMouse(Chart, QEvent::MouseButtonRelease, To, Button, Qt::NoButton);
+}
+
+// A square chart without axis labels, both axes 0 ... 100.
+void SetupSquare(TChart& Chart) {
+    Chart.resize(210, 210);
+    Chart.SetMarginLeft(5);
+    Chart.SetMarginRight(5);
+    Chart.SetMarginTop(5);
+    Chart.SetMarginBottom(5);
+    Chart.LeftAxis()->SetVisible(false);
+    Chart.BottomAxis()->SetVisible(false);
+    Chart.LeftAxis()->SetMinMax(0, 100);
+    Chart.BottomAxis()->SetMinMax(0, 100);
+}
+
 QImage Render(TChart& Chart) {
     QImage img(Chart.size(), QImage::Format_RGB32);
     img.fill(Qt::black);
@@ -62,6 +89,10 @@ private Q_SLOTS:
     void LineDrag();
     void ClickAndScroll();
     void RenderLook();
+    void ZoomRectangleAndUndo();
+    void MiddleButtonPans();
+    void DotPoints();
+    void SubnormalRangeMapsToMiddle();
 };
 
 // Operations: (which end: 0 minimum / 1 maximum, value), applied in order.
@@ -697,6 +728,127 @@ void TestChartKit::RenderLook() {
     QCOMPARE(points.PointColor(1), QColor(Qt::magenta));
     const QString path2 = QDir::temp().filePath("chartkit_round.png");
     QVERIFY(Render(round).save(path2));
+}
+
+void TestChartKit::ZoomRectangleAndUndo() {
+    TChart c;
+    SetupSquare(c);
+    c.SetAllowZoom(true);
+    c.SetZoomButton(Qt::RightButton);
+    int zooms = 0, undos = 0, clicks = 0;
+    c.OnZoom = [&](TChart*) { ++zooms; };
+    c.OnUndoZoom = [&](TChart*) { ++undos; };
+    c.OnClick = [&](TChart*, const QPoint&) { ++clicks; };
+    TChartAxis* x = c.BottomAxis();
+    TChartAxis* y = c.LeftAxis();
+    const QPoint from(x->CalcXPosValue(20), y->CalcYPosValue(80));
+    const QPoint to(x->CalcXPosValue(60), y->CalcYPosValue(30));
+    // Another button does not zoom.
+    Drag(c, Qt::LeftButton, from, to);
+    QCOMPARE(x->Minimum(), 0.0);
+    QCOMPARE(zooms, 0);
+    Drag(c, Qt::RightButton, from, to);
+    QCOMPARE(zooms, 1);
+    QVERIFY(c.Zoomed());
+    QVERIFY(std::abs(x->Minimum() - 20) < 1 && std::abs(x->Maximum() - 60) < 1);
+    QVERIFY(std::abs(y->Minimum() - 30) < 1 && std::abs(y->Maximum() - 80) < 1);
+    // A second zoom goes deeper; one drag to the left and up returns to the ranges before the first.
+    Drag(c, Qt::RightButton, QPoint(20, 20), QPoint(120, 120));
+    QCOMPARE(zooms, 2);
+    Drag(c, Qt::RightButton, QPoint(120, 120), QPoint(20, 20));
+    QCOMPARE(undos, 1);
+    QVERIFY(!c.Zoomed());
+    QCOMPARE(x->Minimum(), 0.0);
+    QCOMPARE(x->Maximum(), 100.0);
+    QCOMPARE(y->Minimum(), 0.0);
+    QCOMPARE(y->Maximum(), 100.0);
+    // A drag too short to mean a rectangle changes nothing, and no right-button press is a click.
+    Drag(c, Qt::RightButton, QPoint(50, 50), QPoint(52, 52));
+    QCOMPARE(zooms, 2);
+    QCOMPARE(undos, 1);
+    QCOMPARE(clicks, 0);
+    QVERIFY(c.ZoomDragRect().isEmpty());
+    // An automatic axis is automatic again after the undo.
+    c.LeftAxis()->SetAutomatic(true);
+    c.ZoomRect(QRect(20, 20, 50, 50));
+    QVERIFY(!c.LeftAxis()->Automatic());
+    c.UndoZoom();
+    QVERIFY(c.LeftAxis()->Automatic());
+}
+
+void TestChartKit::MiddleButtonPans() {
+    TChart c;
+    SetupSquare(c);
+    c.SetAllowPanning(TPanningMode::Both);
+    c.SetScrollButton(Qt::MiddleButton);
+    c.SetAllowZoom(true);
+    c.SetZoomButton(Qt::RightButton);
+    const QPoint from(100, 100);
+    Drag(c, Qt::MiddleButton, from, from + QPoint(-40, 40));
+    // Dragging the picture left and down shows what lies right and up; 200 pixels hold 100 units.
+    QVERIFY(std::abs(c.BottomAxis()->Minimum() - 20) < 1);
+    QVERIFY(std::abs(c.BottomAxis()->Maximum() - 120) < 1);
+    QVERIFY(std::abs(c.LeftAxis()->Minimum() - 20) < 1);
+    QVERIFY(!c.Zoomed());
+    // The left button neither pans nor zooms.
+    const double min = c.BottomAxis()->Minimum();
+    Drag(c, Qt::LeftButton, from, from + QPoint(-40, 40));
+    QCOMPARE(c.BottomAxis()->Minimum(), min);
+}
+
+void TestChartKit::DotPoints() {
+    TChart c;
+    SetupSquare(c);
+    c.SetAntiAlias(true);
+    c.SetFrameVisible(false);
+    TPointSeries dots;
+    dots.SetParentChart(&c);
+    dots.SetPointerStyle(TPointerStyle::Dot);
+    dots.Reserve(4);
+    dots.AddXY(10, 10, Qt::red);
+    dots.AddXY(50, 50, QColor(0, 128, 0));
+    dots.AddXY(90, 90, Qt::red);
+    // Points the axes cannot place, or outside the plot, are left out without harm.
+    dots.AddXY(std::numeric_limits<double>::infinity(), 10, Qt::red);
+    dots.AddXY(std::numeric_limits<double>::quiet_NaN(), 10, Qt::red);
+    dots.AddXY(1e300, -1e300, Qt::red);
+    const QImage img = Render(c);
+    int red = 0, green = 0, other = 0;
+    for (int j = 0; j < img.height(); ++j)
+        for (int i = 0; i < img.width(); ++i) {
+            const QColor p = img.pixelColor(i, j);
+            if (p == QColor(Qt::red))
+                ++red;
+            else if (p == QColor(0, 128, 0))
+                ++green;
+            else if (p != QColor(Qt::white))
+                ++other;
+        }
+    QCOMPARE(red, 2);
+    QCOMPARE(green, 1);
+    QCOMPARE(other, 0);
+    QCOMPARE(img.pixelColor(c.BottomAxis()->CalcXPosValue(50), c.LeftAxis()->CalcYPosValue(50)),
+             QColor(0, 128, 0));
+    // Circles without their outline are drawn in the point's colour alone.
+    dots.SetPointerStyle(TPointerStyle::Circle);
+    dots.SetPointerPenVisible(false);
+    dots.SetPointerSize(3);
+    c.SetAntiAlias(false);
+    const QImage circles = Render(c);
+    QCOMPARE(circles.pixelColor(c.BottomAxis()->CalcXPosValue(10) + 2, c.LeftAxis()->CalcYPosValue(10)),
+             QColor(Qt::red));
+}
+
+void TestChartKit::SubnormalRangeMapsToMiddle() {
+    TChart c;
+    SetupSquare(c);
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    c.BottomAxis()->SetMaximum(tiny);
+    c.BottomAxis()->SetMinimum(-tiny);
+    const int mid = c.BottomAxis()->CalcXPosValue(0);
+    QVERIFY(mid > 0 && mid < c.width());
+    QCOMPARE(c.BottomAxis()->CalcXPosValue(tiny), mid);
+    QVERIFY(std::isfinite(c.BottomAxis()->CalcPosPoint(mid)));
 }
 
 QTEST_MAIN(TestChartKit)

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -58,6 +60,28 @@ QRect InkBox(const QImage& Image, const QRect& Area) {
                 bottom = std::max(bottom, y);
             }
     return left > right ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A record of 20 rows at 1000 Hz with the given nominal frequency and analog channels (name, raw value of
+// every row); the trigger at the first row.
+QString WriteRecord(const QTemporaryDir& Dir, const QByteArray& Freq,
+                    const QList<QPair<QByteArray, int>>& Channels) {
+    QFile cfg(Dir.filePath("rec.cfg"));
+    if (!cfg.open(QIODevice::WriteOnly)) return {};
+    QByteArray text = "St,Dev,1999\n" + QByteArray::number(Channels.size()) + "," +
+                      QByteArray::number(Channels.size()) + "A,0D\n";
+    for (int i = 0; i < Channels.size(); ++i)
+        text += QByteArray::number(i + 1) + "," + Channels[i].first + ",,,A,0.5,0,0,-9999,9999,1,1,P\n";
+    text += Freq + "\n1\n1000,20\n01/02/2024,00:00:00.000\n01/02/2024,00:00:00.000\nASCII\n";
+    cfg.write(text);
+    QFile dat(Dir.filePath("rec.dat"));
+    if (!dat.open(QIODevice::WriteOnly)) return {};
+    for (int r = 0; r < 20; ++r) {
+        QByteArray row = QByteArray::number(r + 1) + "," + QByteArray::number(r * 1000);
+        for (const auto& c : Channels) row += "," + QByteArray::number(c.second);
+        dat.write(row + "\n");
+    }
+    return cfg.fileName();
 }
 
 } // namespace
@@ -352,6 +376,141 @@ private Q_SLOTS:
         const TRun empty = Cli({"measure", dir.filePath("rec.cfg"), "--time", "0"});
         QCOMPARE(empty.Code, 1);
         QCOMPARE(QString::fromUtf8(empty.Err), QStringLiteral("В записи нет ни одного отсчёта.\n"));
+    }
+    // The diagram's rows at a time, through the same measurement as "measure".
+    void phasors() {
+        const TRun m = Cli({"measure", Sample, "--time", "12"});
+        const QJsonArray measured = QJsonDocument::fromJson(m.Out).object()["channels"].toArray();
+        const TRun r = Cli({"phasors", Sample, "--time", "12"});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+        QCOMPARE(Keys(o), Sorted({"index", "time_ms", "time_text", "mode", "reference", "scale", "rows"}));
+        QCOMPARE(o["index"].toInt(), 224);
+        QCOMPARE(o["time_text"].toString(), QStringLiteral("T=12.0"));
+        QCOMPARE(o["mode"].toString(), QStringLiteral("rms"));
+        QVERIFY(o["reference"].isNull());
+        const QJsonArray rows = o["rows"].toArray();
+        QCOMPARE(rows.size(), measured.size());
+        double largest = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QJsonObject row = rows[i].toObject();
+            QCOMPARE(Keys(row), Sorted({"ch_id", "value", "angle", "text", "tip"}));
+            QCOMPARE(row["ch_id"], measured[i]["ch_id"]);
+            QCOMPARE(row["value"].toDouble(), measured[i]["rms1"].toDouble());
+            QCOMPARE(row["angle"].toDouble(), measured[i]["angle"].toDouble());
+            const double v = row["value"].toDouble(), a = row["angle"].toDouble() * 0.017453292519943295;
+            QCOMPARE(row["tip"][0].toDouble(), v * std::cos(a));
+            QCOMPARE(row["tip"][1].toDouble(), v * std::sin(a));
+            QVERIFY(row["text"].toString().contains(QStringLiteral("∠")));
+            largest = std::max(largest, v);
+        }
+        QCOMPARE(o["scale"].toDouble(), largest);
+
+        // A reference and the -180..180 mode; the instantaneous values.
+        const TRun ref =
+            Cli({"phasors", Sample, "--time", "12", "--ref", "IB", "--angles", "180", "--instant"});
+        QCOMPARE(ref.Code, 0);
+        const QJsonObject p = QJsonDocument::fromJson(ref.Out).object();
+        QCOMPARE(p["reference"].toString(), QStringLiteral("IB"));
+        QCOMPARE(p["mode"].toString(), QStringLiteral("instant"));
+        const QJsonArray prow = p["rows"].toArray();
+        QCOMPARE(prow[1]["angle"].toDouble(), 0.0);
+        QVERIFY(prow[1]["text"].toString().endsWith(QStringLiteral("∠0°")));
+        for (int i = 0; i < prow.size(); ++i) {
+            QCOMPARE(prow[i]["value"].toDouble(), measured[i]["value"].toDouble());
+            const double a = prow[i]["angle"].toDouble();
+            QVERIFY(a > -180 && a <= 180);
+        }
+    }
+
+    // No measurement (nominal frequency 0): no value, angle or tip in the RMS mode; the sample and nothing
+    // else in the instantaneous mode; the scale is the smallest positive double.
+    void phasorsWithoutMeasurement() {
+        QTemporaryDir dir;
+        const QString rec = WriteRecord(dir, "0", {{"I1", 10}, {"I2", -4}});
+        const TRun rms = Cli({"phasors", rec, "--time", "3"});
+        QCOMPARE(rms.Code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(rms.Out).object();
+        QCOMPARE(o["scale"].toDouble(), std::numeric_limits<double>::denorm_min());
+        const QJsonObject row = o["rows"][0].toObject();
+        QVERIFY(row["value"].isNull() && row["angle"].isNull() && row["tip"].isNull());
+        QCOMPARE(row["text"].toString(), QStringLiteral("-"));
+        const QJsonObject inst =
+            QJsonDocument::fromJson(Cli({"phasors", rec, "--time", "3", "--instant"}).Out).object();
+        QCOMPARE(inst["rows"][1]["value"].toDouble(), -2.0);
+        QVERIFY(inst["rows"][1]["angle"].isNull() && inst["rows"][1]["tip"].isNull());
+        QCOMPARE(inst["rows"][1]["text"].toString(), QStringLiteral("-2∠-"));
+        QCOMPARE(inst["scale"].toDouble(), 5.0);
+    }
+
+    void phasorsFailures_data() {
+        QTest::addColumn<QString>("record"); // "sample", "reserve" (only reserve channels), "missing"
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("code");
+        QTest::newRow("unknown reference")
+            << "sample" << QStringList{"--ref", "Ix"} << "Нет канала с именем Ix" << 1;
+        QTest::newRow("reference matches exactly")
+            << "sample" << QStringList{"--ref", "ia"} << "Нет канала с именем ia" << 1;
+        QTest::newRow("reserve channel is not shown")
+            << "mixed" << QStringList{"--ref", "[R]"} << "Нет канала с именем [R]" << 1;
+        QTest::newRow("no shown channel") << "reserve" << QStringList{} << "Не выбрано не одного канала" << 1;
+        QTest::newRow("no shown channel before the reference")
+            << "reserve" << QStringList{"--ref", "Ix"} << "Не выбрано не одного канала" << 1;
+        QTest::newRow("load error first")
+            << "missing" << QStringList{"--ref", "Ix"} << "Такого файла не существует: " << 1;
+        QTest::newRow("bad angle mode") << "sample" << QStringList{"--angles", "90"} << QString() << 2;
+    }
+    void phasorsFailures() {
+        QFETCH(QString, record);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, message);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        QString file = Sample;
+        if (record == "reserve") file = WriteRecord(dir, "50", {{"[R]", 1}, {"[S]", 2}});
+        if (record == "mixed") file = WriteRecord(dir, "50", {{"I1", 1}, {"[R]", 2}});
+        if (record == "missing") file = dir.filePath("none.cfg");
+        const TRun r = Cli(QStringList{"phasors", file, "--time", "0"} + extra);
+        QCOMPARE(r.Code, code);
+        // One line of the program's message; a message ending in ": " goes on with the file's path.
+        const QString err = QString::fromUtf8(r.Err);
+        if (code == 1 && message.endsWith(QLatin1String(": ")))
+            QVERIFY2(err.startsWith(message) && err.count(u'\n') == 1, r.Err.constData());
+        else if (code == 1)
+            QCOMPARE(err, message + u'\n');
+        QVERIFY(r.Out.isEmpty());
+        QCOMPARE(Cli({"phasors", Sample}).Code, 2); // --time is required
+    }
+
+    void zone() {
+        const TRun r = Cli({"zone", "--type", "circle", "--zwork", "10"});
+        QCOMPARE(r.Err, QByteArray());
+        const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+        QCOMPARE(Keys(o), Sorted({"type", "points", "release", "scale"}));
+        QCOMPARE(o["type"].toString(), QStringLiteral("circle"));
+        QCOMPARE(o["points"].toArray().size(), 3591);
+        QCOMPARE(o["release"].toArray().size(), 3591);
+        QCOMPARE(o["scale"].toDouble(), std::sqrt(200.0));
+        const QJsonArray p900 = o["release"][900].toArray();
+        QVERIFY(std::abs(std::hypot(p900[0].toDouble(), p900[1].toDouble()) - 10.5) < 1e-12);
+        const QJsonObject poly =
+            QJsonDocument::fromJson(
+                Cli({"zone", "--type", "polygon", "--rpr", "10", "--fpr", "60", "--xy", "5"}).Out)
+                .object();
+        QCOMPARE(poly["points"][0][0].toDouble(), 10.0);
+        QCOMPARE(poly["points"][0][1].toDouble(), 0.0);
+        QVERIFY(std::abs(poly["points"][900][1].toDouble() - 5) < 1e-12);
+        const TRun failed = Cli({"zone", "--type", "ellipse", "--zwork", "10"});
+        QCOMPARE(failed.Code, 1);
+        QCOMPARE(QString::fromUtf8(failed.Err),
+                 QStringLiteral("Ошибка вычисления характеристики: деление на ноль.\n"));
+        QVERIFY(failed.Out.isEmpty());
+        QCOMPARE(Cli({"zone", "--type", "square"}).Code, 2);
+        QCOMPARE(Cli({"zone", "--zwork", "1"}).Code, 2);
+        QCOMPARE(Cli({"zone", Sample, "--type", "circle"}).Code, 2);
+        QCOMPARE(Cli({"zone", "--type", "circle", "--k", "1,5"}).Code, 2);
     }
 };
 
