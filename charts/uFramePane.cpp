@@ -10,8 +10,9 @@ namespace {
 constexpr int WheelNotch = 120;
 } // namespace
 
-TFramePane::TFramePane(QWidget* AOwner)
-    : QScrollArea(AOwner), fContainer(new QWidget), fLayout(new QVBoxLayout(fContainer)) {
+TFramePane::TFramePane(QWidget* AOwner, int WheelStepDivisor)
+    : QScrollArea(AOwner), fContainer(new QWidget), fLayout(new QVBoxLayout(fContainer)),
+      fWheelStepDivisor(WheelStepDivisor) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -29,12 +30,12 @@ TFramePane::TFramePane(QWidget* AOwner)
 
 void TFramePane::FrameMouseWheelDown() {
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() + height() / 20);
+    bar->setValue(bar->value() + height() / fWheelStepDivisor);
 }
 
 void TFramePane::FrameMouseWheelUp() {
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() - height() / 20);
+    bar->setValue(bar->value() - height() / fWheelStepDivisor);
 }
 
 void TFramePane::FrameResize() {

@@ -1,6 +1,6 @@
 #pragma once
-// The vertically scrolling pane shared by the analog and digital channel lists: frames stacked from the top
-// in display order, wheel steps of a twentieth of the pane's height, and the right-padding rule on resize.
+// The vertically scrolling pane shared by the channel lists and the time label list: frames stacked from the
+// top, wheel steps of a fixed part of the pane's height, and the right-padding rule on resize.
 
 #include <QList>
 #include <QScrollArea>
@@ -13,7 +13,8 @@ class TFramePane : public QScrollArea {
     Q_OBJECT
 
 public:
-    explicit TFramePane(QWidget* AOwner = nullptr);
+    // A wheel notch scrolls by the pane's height / WheelStepDivisor.
+    explicit TFramePane(QWidget* AOwner = nullptr, int WheelStepDivisor = 20);
 
     // Applies the right-padding rule to the pane; empty: SetScrollPadding of uScrollPadding.h. The document
     // binds the settings module's rule here.
@@ -22,13 +23,14 @@ public:
     // The widget that owns the frames.
     QWidget* Container() const { return fContainer; }
 
-    // Scroll by the pane's height / 20.
+    // Scroll by the pane's height / WheelStepDivisor.
     void FrameMouseWheelDown();
     void FrameMouseWheelUp();
     // The pane's resize handler: the right-padding rule.
     void FrameResize();
 
 protected:
+    QVBoxLayout* FrameLayout() const { return fLayout; }
     // Stacks the frames from the top in the given order; hidden frames take no room.
     void StackFrames(const QList<QWidget*>& Frames);
     // A child name that no other child of the container holds yet: Base, or Base + "_2", "_3", ...
@@ -45,5 +47,6 @@ private:
 
     QWidget* fContainer;
     QVBoxLayout* fLayout;
+    int fWheelStepDivisor;
     int fWheelRest = 0;
 };

@@ -15,11 +15,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 
-constexpr int WheelNotch = 120;
 constexpr int CloseButtonWidth = 14;
 // The ∆T text sits in the strip's left margin, beside the close button and clear of the plot, where the
 // lines and their value texts are drawn.
@@ -325,23 +323,10 @@ void TTimeLable::resizeEvent(QResizeEvent* Event) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-TTimeLableList::TTimeLableList(QWidget* AOwner)
-    : QScrollArea(AOwner), fContainer(new QWidget), fLayout(new QVBoxLayout(fContainer)) {
+TTimeLableList::TTimeLableList(QWidget* AOwner) : TFramePane(AOwner, 10) {
     setObjectName(QStringLiteral("TimeLableList"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setTracking(true);
-    fLayout->setContentsMargins(0, 0, 0, 0);
-    fLayout->setSpacing(0);
-    fLayout->addStretch(1);
-    setWidgetResizable(true);
-    setWidget(fContainer);
-    // The bar comes and goes as strips are added, closed or the panel is resized. Queued, so it runs after
-    // the scroll area's own queued show-or-hide of the bar.
-    connect(
-        verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { FrameResize(); },
-        Qt::QueuedConnection);
+    OnScrollPadding = &Tdm::SetScrollPadding;
 }
 
 TTimeLableList::~TTimeLableList() {
@@ -360,13 +345,13 @@ void TTimeLableList::Init(TChartAxis* BotomAxis, TAFrameList* AFrameList, TDFram
 
 TTimeLable* TTimeLableList::AddNewTimeLable() {
     if (List.size() >= MaxLables || !fTimeLine) return nullptr;
-    auto* label = new TTimeLable(fContainer);
+    auto* label = new TTimeLable(Container());
     label->Init(fTimeLine);
     label->SetOnTimeLableClose([this](TTimeLable* Sender) { TimeLableClose(Sender); });
-    fLayout->insertWidget(static_cast<int>(List.size()), label);
+    FrameLayout()->insertWidget(static_cast<int>(List.size()), label);
     List.append(label);
-    label->cht->installEventFilter(this);
-    label->btnClose2->installEventFilter(this);
+    WatchWheel(label->cht);
+    WatchWheel(label->btnClose2);
     if (fAFrameList)
         for (TAFrame1* frame : fAFrameList->ChtList) label->AddTimeLabelToCht(frame->cht);
     if (fDFrameList)
@@ -391,48 +376,4 @@ void TTimeLableList::TimeLableClose(TTimeLable* Sender) {
         panel->hide();
     else if (TotalH() + PanelExtra < panel->height())
         panel->setFixedHeight(TotalH() + PanelExtra);
-}
-
-void TTimeLableList::FrameResize() {
-    Tdm::SetScrollPadding(this);
-}
-
-void TTimeLableList::FrameMouseWheelUp() {
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() - height() / 10);
-}
-
-void TTimeLableList::FrameMouseWheelDown() {
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() + height() / 10);
-}
-
-bool TTimeLableList::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Event->type() == QEvent::Wheel) {
-        Wheel(static_cast<QWheelEvent*>(Event));
-        return true;
-    }
-    return QScrollArea::eventFilter(Watched, Event);
-}
-
-void TTimeLableList::wheelEvent(QWheelEvent* Event) {
-    Wheel(Event);
-}
-
-void TTimeLableList::Wheel(QWheelEvent* Event) {
-    Event->accept();
-    fWheelRest += Event->angleDelta().y();
-    while (fWheelRest >= WheelNotch) {
-        fWheelRest -= WheelNotch;
-        FrameMouseWheelUp();
-    }
-    while (fWheelRest <= -WheelNotch) {
-        fWheelRest += WheelNotch;
-        FrameMouseWheelDown();
-    }
-}
-
-void TTimeLableList::resizeEvent(QResizeEvent* Event) {
-    QScrollArea::resizeEvent(Event);
-    FrameResize();
 }

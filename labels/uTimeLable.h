@@ -4,11 +4,12 @@
 // and the bar between them are dragged; the strips stack in a scrolling list above the channel charts.
 
 #include "uColors.h"
+#include "uFramePane.h"
 #include "uTimeLine.h"
 
 #include <QList>
 #include <QRect>
-#include <QScrollArea>
+
 #include <QWidget>
 
 #include <functional>
@@ -108,7 +109,7 @@ private:
 };
 
 // The scrolling stack of one record's label strips, in the window's time label panel.
-class TTimeLableList : public QScrollArea {
+class TTimeLableList : public TFramePane {
     Q_OBJECT
 
 public:
@@ -129,26 +130,12 @@ public:
     // The labels in creation order; the list owns them.
     QList<TTimeLable*> List;
 
-    void FrameResize();
-    // Scroll by the list's height / 10.
-    void FrameMouseWheelUp();
-    void FrameMouseWheelDown();
     // A label's close button: the label goes; the panel hides with the last one, or shrinks to the rest.
     void TimeLableClose(TTimeLable* Sender);
 
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void wheelEvent(QWheelEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
-
 private:
-    void Wheel(QWheelEvent* Event);
-
     TChartAxis* fBotomAxis = nullptr;
     TAFrameList* fAFrameList = nullptr;
     TDFrameList* fDFrameList = nullptr;
     TTimeLine* fTimeLine = nullptr;
-    QWidget* fContainer;
-    QVBoxLayout* fLayout;
-    int fWheelRest = 0;
 };
