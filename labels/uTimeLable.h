@@ -9,7 +9,6 @@
 
 #include <QList>
 #include <QRect>
-
 #include <QWidget>
 
 #include <functional>
