@@ -255,6 +255,12 @@ void WriteView(TIniFile* Ini, const QString& Section, const QStringList& Names) 
     TIniBatch batch(Ini);
     batch.Check(Ini->EraseSection(Section));
     for (const QString& name : Names) batch.Check(Ini->WriteString(Section, name, QStringLiteral("1")));
+    // No visible channel is a choice too: the section stays, empty, or the record would open with every
+    // channel shown. A key written and deleted again leaves it.
+    if (Names.isEmpty()) {
+        batch.Check(Ini->WriteString(Section, QStringLiteral("1"), QStringLiteral("1")));
+        batch.Check(Ini->DeleteKey(Section, QStringLiteral("1")));
+    }
     batch.Commit();
 }
 
