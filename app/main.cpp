@@ -1,5 +1,7 @@
 // Wavelook: a viewer of COMTRADE disturbance records.
 
+#include "uChlView.h"
+#include "uCustomSeries.h"
 #include "uDm.h"
 #include "uMain.h"
 #include "uPrint.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
         TfrmMain main;
         InstallTimeLables(main);
         InstallTamplate(main);
+        InstallCustomSeries(main);
+        InstallChlView(main);
         InstallPrint(main);
         main.show();
         // Files named on the command line open at start, as a file manager's "Open with" does.
