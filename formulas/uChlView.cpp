@@ -331,7 +331,7 @@ TfrmChlView::TfrmChlView(QWidget* AOwner) : QDialog(AOwner, Qt::Tool) {
         Splitter->addWidget(Templates);
         Splitter->setStretchFactor(0, 1);
         Splitter->setChildrenCollapsible(false);
-        Splitter->setSizes({330, 140});
+        Splitter->setSizes({420, 180});
         Sort = new TRadioGroup(QStringLiteral("Сортировка"),
                                {QStringLiteral("По имени"), QStringLiteral("По умолчанию")}, page);
         Sort->setObjectName(Page == QLatin1String("tsAChl") ? QStringLiteral("rgSortA")
@@ -387,7 +387,7 @@ TfrmChlView::TfrmChlView(QWidget* AOwner) : QDialog(AOwner, Qt::Tool) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(pgc);
-    resize(540, 400);
+    resize(640, 430);
 
     connect(lstDualA, &TDualList::ListsChanged, this, [this] { lstDualAListsChanged(); });
     connect(lstDualD, &TDualList::ListsChanged, this, [this] { lstDualDListsChanged(); });

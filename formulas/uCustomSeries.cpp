@@ -306,11 +306,11 @@ TfrmCustomSeries::TfrmCustomSeries(QWidget* AOwner, TAFrameList* AChtList)
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(pnlBody);
-    right->addWidget(mmBody, 1);
+    right->addWidget(mmBody);
     right->addWidget(pnlAngle);
-    right->addWidget(mmAngle, 1);
+    right->addWidget(mmAngle);
     right->addWidget(pnlDescriptionCaption);
-    right->addWidget(description, 2);
+    right->addWidget(description, 1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addSpacing(8);
@@ -330,6 +330,10 @@ TfrmCustomSeries::TfrmCustomSeries(QWidget* AOwner, TAFrameList* AChtList)
     layout->addSpacing(6);
     layout->addLayout(buttons);
     mmBody->setMinimumWidth(260);
+    // A formula is one line; the memos show a few in case it is long.
+    mmBody->setFixedHeight(72);
+    mmAngle->setFixedHeight(72);
+    description->setMinimumHeight(72);
 
     connect(cbbFunction, &QComboBox::activated, this, [this] { cbbFunctionSelect(); });
     connect(btnNewFunction, &QPushButton::clicked, this, [this] { btnNewFunctionClick(); });
