@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -52,6 +53,10 @@ QLabel* ToolLabel(const QString& Text, QWidget* Parent) {
 
 void InitApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Wavelook"));
+    // Every window in Tahoma when it is installed, dialogs too (they do not take the main window's font).
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        QGuiApplication::setFont(QFont(QStringLiteral("Tahoma"), 9));
     // The standard dialogs (files, colours, fonts, message box buttons) speak Russian like the rest; without
     // Qt's translations installed they stay in English.
     QCoreApplication* app = QCoreApplication::instance();
