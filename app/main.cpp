@@ -1,5 +1,7 @@
 // Wavelook: a viewer of COMTRADE disturbance records.
 
+#include "uChlView.h"
+#include "uCustomSeries.h"
 #include "uDm.h"
 #include "uMain.h"
 #include "uPrint.h"
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
         TfrmMain main;
         InstallTimeLables(main);
         InstallTamplate(main);
+        InstallCustomSeries(main);
+        InstallChlView(main);
         InstallPrint(main);
         InstallRoundOscil(main);
         main.show();

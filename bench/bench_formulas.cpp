@@ -1,14 +1,19 @@
 // Computed charts on the 10^6-row benchmark record: the formula's cost per sample apart from the sources'
-// measurement series, and a record whose template re-creates five charts in the window.
+// measurement series, and a record whose template re-creates five charts in the window; the channel view
+// dialog on the 10^5-row record (32 analog, 64 digital channels).
 
 #include "UComTrade.h"
+#include "uAFrameList.h"
+#include "uChlView.h"
 #include "uComTradeFile.h"
+#include "uDFrameList.h"
 #include "uDataReader.h"
 #include "uDm.h"
 #include "uMain.h"
 #include "uRecordTamplate.h"
 #include "uStoreViews.h"
 #include "uTamplate.h"
+#include "uTemplateList.h"
 #include "ufrmOscil.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +24,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -170,6 +176,58 @@ void BM_TemplateFiveCharts(benchmark::State& State) {
     State.counters["charts_done_ms"] = done;
 }
 BENCHMARK(BM_TemplateFiveCharts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The channel view dialog of the 10^5-row record: from the command to the dialog shown, a visibility
+// template applied to the analog page (half the channels, saved to the template file), and every strip
+// hidden with "Скрыть все каналы" (re-laid out and saved).
+void BM_ChannelViewDialog(benchmark::State& State) {
+    const QByteArray env = qgetenv("WAVELOOK_BENCH_DIR");
+    const QString base = (env.isEmpty() ? QStringLiteral(WAVELOOK_BENCH_DIR) : QString::fromLocal8Bit(env)) +
+                         QStringLiteral("/bench_100000");
+    if (!QFileInfo::exists(base + ".dat")) return State.SkipWithError("record missing: run scripts/bench.sh");
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("bench"));
+    QFile::link(base + ".cfg", link + ".cfg");
+    QFile::link(base + ".dat", link + ".dat");
+    Tdm settings(dir.filePath(QStringLiteral("Config.ini")));
+    TfrmMain main;
+    InstallTamplate(main);
+    InstallChlView(main);
+    main.resize(1600, 1000);
+    main.show();
+    QPointer<TfrmOscil> oscil = main.OpenFile(link + ".cfg");
+    if (!QTest::qWaitFor([&] { return oscil && oscil->Loaded() && FindTamplate(oscil->ComTrade); }, 120000))
+        return State.SkipWithError("the record did not load");
+    TComTrade* doc = oscil->ComTrade;
+    QStringList half;
+    for (int i = 0; i < doc->AFrameList()->ChtList.size(); i += 2)
+        half.append(doc->AFrameList()->ChtList[i]->Info.ch_id);
+    double shown = 0, applied = 0, hidden = 0;
+    for (auto _ : State) {
+        QElapsedTimer timer;
+        timer.start();
+        main.actChanelView->trigger();
+        TfrmChlView* dialog = FindChlView(*doc);
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog)) return State.SkipWithError("no dialog");
+        QCoreApplication::processEvents();
+        shown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        dialog->TemplateApply(dialog->ATemplateLst, half);
+        QCoreApplication::processEvents();
+        applied = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        dialog->lstDualD->btnHideAll->click();
+        QCoreApplication::processEvents();
+        hidden = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        dialog->lstDualD->btnShowAll->click();
+        dialog->close();
+        QTest::qWait(0);
+    }
+    State.counters["shown_ms"] = shown;
+    State.counters["template_ms"] = applied;
+    State.counters["hide_strips_ms"] = hidden;
+}
+BENCHMARK(BM_ChannelViewDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -12,8 +12,7 @@ void TDFrameList::AddCharts(const std::vector<TDigital>& Info, TChartAxis* Botom
     ChtList.clear();
     for (std::size_t i = 0; i < Info.size(); ++i) {
         const TDigital& channel = Info[i];
-        const QString name = channel.ch_id.trimmed();
-        if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) {
+        if (!HasDigitalStrip(channel.ch_id)) {
             ChtList.append(nullptr);
             continue;
         }

@@ -20,8 +20,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -30,6 +32,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 
 // The icons are compiled into this library; the program and the tests both get them through here.
 static void InitIcons() {
@@ -50,6 +53,21 @@ QLabel* ToolLabel(const QString& Text, QWidget* Parent) {
 
 void InitApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Wavelook"));
+    // Every window in Tahoma when it is installed, dialogs too (they do not take the main window's font).
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        QGuiApplication::setFont(QFont(QStringLiteral("Tahoma"), 9));
+    // The standard dialogs (files, colours, fonts, message box buttons) speak Russian like the rest; without
+    // Qt's translations installed they stay in English.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && !app->findChild<QTranslator*>(QStringLiteral("QtRussian"), Qt::FindDirectChildrenOnly)) {
+        auto* translator = new QTranslator(app);
+        translator->setObjectName(QStringLiteral("QtRussian"));
+        if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 qint64 ProgramStartMSecs() {

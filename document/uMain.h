@@ -18,7 +18,9 @@ class TFormStorage;
 class TfrmOscil;
 
 // The program's identity, set once at start: the application title "Wavelook". No display name is fixed,
-// for the window system would append it to every caption ("Ошибка — Wavelook").
+// for the window system would append it to every caption ("Ошибка — Wavelook"). Also loads Qt's Russian
+// translation ("qtbase_ru" from Qt's translations folder) and makes Tahoma the font of every window, each
+// when it is installed.
 void InitApplication();
 
 // When the program started, for the developer's first-paint timing.

@@ -18,3 +18,16 @@ void ShowError(QWidget* Parent, const QString& Text) {
 void ShowWarning(QWidget* Parent, const QString& Text) {
     MessageBoxSeam()(Parent, QMessageBox::Warning, QStringLiteral("Внимание"), Text);
 }
+
+QMessageBox::StandardButton ShowQuestionBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption,
+                                            const QString& Text, QMessageBox::StandardButtons Buttons) {
+    QMessageBox box(Icon, Caption, Text, Buttons, Parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    const int answer = box.exec();
+    return static_cast<QMessageBox::StandardButton>(answer);
+}
+
+TQuestionFunc& QuestionSeam() {
+    static TQuestionFunc seam = ShowQuestionBox;
+    return seam;
+}

@@ -20,3 +20,13 @@ void ShowMessageBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Capt
 void ShowError(QWidget* Parent, const QString& Text);
 // "Внимание" with the warning icon.
 void ShowWarning(QWidget* Parent, const QString& Text);
+
+using TQuestionFunc =
+    std::function<QMessageBox::StandardButton(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption,
+                                              const QString& Text, QMessageBox::StandardButtons Buttons)>;
+
+// The function that asks the user a question with the given buttons and gives the answer; tests replace it.
+TQuestionFunc& QuestionSeam();
+// The seam's own function: a modal box whose title is exactly Caption.
+QMessageBox::StandardButton ShowQuestionBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption,
+                                            const QString& Text, QMessageBox::StandardButtons Buttons);

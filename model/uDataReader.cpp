@@ -25,6 +25,14 @@ const QString RowParseMessage = QStringLiteral("Ошибка разбора ст
 
 constexpr std::size_t BlockSize = 1 << 20;
 
+// Per digital channel whether it has a strip (and so must hold 0 or 1).
+std::vector<std::uint8_t> DigitalStrips(const TCfgFile& Cfg, std::size_t D) {
+    std::vector<std::uint8_t> strips(D, 1);
+    for (std::size_t d = 0; d < D && d < Cfg.DigitalChanal.size(); ++d)
+        strips[d] = HasDigitalStrip(Cfg.DigitalChanal[d].ch_id);
+    return strips;
+}
+
 class TDataFile {
 public:
     TDataFile(const QString& Path) : fPath(Path) {
@@ -125,6 +133,8 @@ private:
     TSampleStore& fStore;
     TReadOptions fOptions;
     const std::size_t fA, fD;
+    // A digital channel without a strip takes any number in its column.
+    const std::vector<std::uint8_t> fStrip = DigitalStrips(fCfg, fD);
     char fSep = '\n';
     std::uint64_t fRows = 0;
     std::vector<TChunk> fChunks;
@@ -299,9 +309,10 @@ bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& 
         } else {
             const char* f = FieldEnd(p, e);
             double v;
-            if (!TryParseReal(p, f, fOptions.DigitalDecimalSeparator, v) || (v != 0.0 && v != 1.0))
+            if (!TryParseReal(p, f, fOptions.DigitalDecimalSeparator, v) ||
+                (fStrip[d] && v != 0.0 && v != 1.0))
                 return false;
-            value = v == 1.0;
+            value = v != 0.0;
             p = f;
         }
         if (first) {

@@ -7,6 +7,11 @@ bool IsReserveName(const QString& ch_id) {
     return !ch_id.isEmpty() && ch_id.startsWith(QLatin1Char('[')) && ch_id.endsWith(QLatin1Char(']'));
 }
 
+bool HasDigitalStrip(const QString& ch_id) {
+    const QString name = ch_id.trimmed();
+    return !(name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')));
+}
+
 bool StrContains(const QString& Text, QChar Sep) {
     return Text.contains(Sep);
 }

@@ -87,6 +87,9 @@ TDateTime ParseCfgDateTime(const QString& Line);
 
 // True for a reserve channel: a name in square brackets.
 bool IsReserveName(const QString& ch_id);
+// A digital channel is drawn as a strip unless its name, without surrounding blanks, starts with "[" and
+// ends with "]"; the data rows may hold any number for a channel without one.
+bool HasDigitalStrip(const QString& ch_id);
 
 // Separator helpers shared by every reader of our text records. A missing separator gives an empty first
 // part and leaves the rest whole.

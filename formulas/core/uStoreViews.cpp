@@ -12,11 +12,8 @@ private:
 class TStoreViews::TDigitalViews : public TDigitalViewList {
 public:
     explicit TDigitalViews(const TCfgFile& Cfg) {
-        for (const TDigital& d : Cfg.DigitalChanal) {
-            const QString name = d.ch_id.trimmed();
-            if (!(name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))))
-                fStrips.push_back({&d, true});
-        }
+        for (const TDigital& d : Cfg.DigitalChanal)
+            if (HasDigitalStrip(d.ch_id)) fStrips.push_back({&d, true});
     }
     int Count() const override { return static_cast<int>(fStrips.size()); }
     QString Name(int Index) const override { return fStrips[static_cast<std::size_t>(Index)].Channel->ch_id; }

@@ -255,6 +255,12 @@ void WriteView(TIniFile* Ini, const QString& Section, const QStringList& Names) 
     TIniBatch batch(Ini);
     batch.Check(Ini->EraseSection(Section));
     for (const QString& name : Names) batch.Check(Ini->WriteString(Section, name, QStringLiteral("1")));
+    // No visible channel is a choice too: the section stays, empty, or the record would open with every
+    // channel shown. A key written and deleted again leaves it.
+    if (Names.isEmpty()) {
+        batch.Check(Ini->WriteString(Section, QStringLiteral("1"), QStringLiteral("1")));
+        batch.Check(Ini->DeleteKey(Section, QStringLiteral("1")));
+    }
     batch.Commit();
 }
 
@@ -676,14 +682,8 @@ void TTamplate::SaveDiscretChanelView(TIniFile* Ini, const QStringList& VisebleL
 
 // ---- Saving a computed chart ----
 
-void TTamplate::SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
-                                const QString& FormulaValue, const QString& FormulaAngle) {
-    SaveCreateChart(ChartsNameAr, AnalogInfo, FormulaValue, FormulaAngle, fIni.get());
-}
-
-void TTamplate::SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
-                                const QString& FormulaValue, const QString& FormulaAngle, TIniFile* Ini) {
-    CheckIni(Ini);
+void TTamplate::CheckCreateChart(const TAnalog& AnalogInfo, const QString& FormulaValue,
+                                 const QString& FormulaAngle) {
     const QString name = AnalogInfo.ch_id;
     // The chart's section would replace one of the file's own, and its line could not be read back.
     for (const QString& own : {SecAView, SecDView, SecChartCreate})
@@ -694,6 +694,18 @@ void TTamplate::SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& 
         throw Exception(QStringLiteral("Имя графика не может содержать символы \"@\" и \",\"."));
     if (FormulaValue.contains(QLatin1Char('@')) || FormulaAngle.contains(QLatin1Char('@')))
         throw Exception(QStringLiteral("Формула не может содержать символ \"@\"."));
+}
+
+void TTamplate::SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
+                                const QString& FormulaValue, const QString& FormulaAngle) {
+    SaveCreateChart(ChartsNameAr, AnalogInfo, FormulaValue, FormulaAngle, fIni.get());
+}
+
+void TTamplate::SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
+                                const QString& FormulaValue, const QString& FormulaAngle, TIniFile* Ini) {
+    CheckIni(Ini);
+    CheckCreateChart(AnalogInfo, FormulaValue, FormulaAngle);
+    const QString name = AnalogInfo.ch_id;
     const QLocale locale;
     auto real = [&](double Value) { return FloatToStr(Value, locale); };
     TIniBatch batch(Ini);

@@ -128,6 +128,10 @@ public:
                          const QString& FormulaValue, const QString& FormulaAngle);
     void SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
                          const QString& FormulaValue, const QString& FormulaAngle, TIniFile* Ini);
+    // Raises the refusal SaveCreateChart would give for this chart's name or formulas, so a caller can ask
+    // before it computes the chart.
+    static void CheckCreateChart(const TAnalog& AnalogInfo, const QString& FormulaValue,
+                                 const QString& FormulaAngle);
 
     // The steps of CreateSavedChart, for a caller that evaluates off its own thread.
     //
