@@ -19,6 +19,17 @@ void WriteConfiguration(TJsonWriter& Json, const TCfgFile& Cfg) {
     Json.Integer("nrates", Cfg.nrates);
     Json.Number("samp", Cfg.samp);
     Json.Integer("endsamp", Cfg.endsamp);
+    if (Cfg.Extended) {
+        // Every rate segment; rev_year and ft are then as the file writes them.
+        Json.BeginArray("rates");
+        for (const TRate& rate : Cfg.rates) {
+            Json.BeginObject();
+            Json.Number("samp", rate.samp);
+            Json.Integer("endsamp", rate.endsamp);
+            Json.EndObject();
+        }
+        Json.EndArray();
+    }
     Json.String("ft", Cfg.ft);
     Json.Number("timemult", Cfg.timemult);
     Json.Number("dt_First", Cfg.dt_First);

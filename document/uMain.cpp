@@ -6,6 +6,7 @@
 #include "uEdgelinePanel.h"
 #include "uFormStorage.h"
 #include "uMessages.h"
+#include "uRecord.h"
 #include "uTimeLine.h"
 #include "ufrmOscil.h"
 
@@ -80,8 +81,11 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     CreateActions();
     CreateMenus();
     CreateToolBar();
+    CreateExtendedReading();
 
     FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this);
+    // Before the selector: the encodings it offers depend on the mode.
+    FrmStoreg->AddStoredProp(QStringLiteral("actExtendedReading.Checked"));
     FrmStoreg->AddStoredProp(QStringLiteral("cbbCharPage.ItemIndex"));
     if (dm()) FrmStoreg->RestoreFormPlacement();
 
@@ -97,7 +101,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     }
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    StopExtendedCheck();
+}
 
 QAction* TfrmMain::MakeAction(const QString& Name, const QString& Caption, const QString& Hint,
                               const QString& Key, const QString& Icon) {
@@ -320,15 +326,12 @@ void TfrmMain::acOpenExecute() {
 
 TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
     TEncoding encoding;
-    const QString text = cbbCharPage->currentText();
-    if (text == cbbCharPage->itemText(0))
-        encoding = TEncoding::Windows;
-    else if (text == cbbCharPage->itemText(1))
-        encoding = TEncoding::CP866;
-    else {
+    if (!SelectedEncoding(encoding)) {
         ShowError(this, QStringLiteral("Неизвесная кодировка"));
         return nullptr;
     }
+    const bool extended = actExtendedReading->isChecked();
+    if (lblExtendedHint) lblExtendedHint->hide();
     auto* oscil = new TfrmOscil;
     QMdiSubWindow* sub = fMdiArea->addSubWindow(oscil);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -338,8 +341,12 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
     sub->show();
     connect(oscil, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     connect(oscil, &TfrmOscil::LoadFinished, this, [this] { UpdatePanelActions(); });
+    if (!extended)
+        connect(oscil, &TfrmOscil::LoadFinished, this, [this, FileName, encoding](const QString& Error) {
+            if (!Error.isEmpty()) CheckExtendedReading(FileName, encoding);
+        });
     Q_EMIT OscilCreated(oscil);
-    oscil->LoadComTradeFile(FileName, encoding);
+    oscil->LoadComTradeFile(FileName, TLoadOptions(encoding, extended));
     return oscil;
 }
 
@@ -403,4 +410,83 @@ void TfrmMain::closeEvent(QCloseEvent* Event) {
     fMdiArea->closeAllSubWindows();
     if (dm()) FrmStoreg->SaveFormPlacement();
     QMainWindow::closeEvent(Event);
+}
+
+void TfrmMain::CreateExtendedReading() {
+    actExtendedReading =
+        MakeAction(QStringLiteral("actExtendedReading"),
+                   QStringLiteral("Расширенное чтение (COMTRADE 1991–2013, BINARY)"),
+                   QStringLiteral("Открывать записи COMTRADE 1991–2013, файлы данных BINARY, "
+                                  "BINARY32 и FLOAT32, записи с несколькими частотами "
+                                  "дискретизации и файлы .cff"),
+                   QString(), QString());
+    actExtendedReading->setCheckable(true);
+    connect(actExtendedReading, &QAction::toggled, this, &TfrmMain::actExtendedReadingExecute);
+    for (QAction* menu : menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("Файл")) {
+            menu->menu()->insertAction(acExit, actExtendedReading);
+            menu->menu()->insertSeparator(acExit);
+        }
+}
+
+void TfrmMain::actExtendedReadingExecute() {
+    const QStringList extra = {QStringLiteral("UTF-8"), QStringLiteral("GBK"), QStringLiteral("ISO-8859-1")};
+    if (actExtendedReading->isChecked()) {
+        if (cbbCharPage->count() == 2) cbbCharPage->addItems(extra);
+        if (lblExtendedHint) lblExtendedHint->hide();
+    } else {
+        if (cbbCharPage->currentIndex() >= 2) cbbCharPage->setCurrentIndex(0);
+        while (cbbCharPage->count() > 2) cbbCharPage->removeItem(cbbCharPage->count() - 1);
+    }
+}
+
+bool TfrmMain::SelectedEncoding(TEncoding& Encoding) const {
+    // The items in the order of TEncoding; what the selector holds must be one of them.
+    const QString text = cbbCharPage->currentText();
+    for (int i = 0; i < cbbCharPage->count(); ++i)
+        if (text == cbbCharPage->itemText(i)) {
+            Encoding = static_cast<TEncoding>(i);
+            return true;
+        }
+    return false;
+}
+
+void TfrmMain::StopExtendedCheck() {
+    fExtendedCheckCancel.store(true);
+    if (fExtendedCheck.joinable()) fExtendedCheck.join();
+}
+
+void TfrmMain::CheckExtendedReading(const QString& FileName, TEncoding Encoding) {
+    StopExtendedCheck();
+    fExtendedCheckCancel.store(false);
+    fExtendedCheck = std::thread([this, FileName, Encoding] {
+        bool opens = false;
+        try {
+            TCfgFile cfg;
+            TSampleStore store;
+            ReadRecord(FileName, TLoadOptions(Encoding, true), true, cfg, store,
+                       [this](std::uint32_t) { return !fExtendedCheckCancel.load(); });
+            opens = true;
+        } catch (const Exception&) {
+        } catch (const std::bad_alloc&) {
+        }
+        if (!opens || fExtendedCheckCancel.load()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, FileName] {
+                if (actExtendedReading->isChecked()) return;
+                if (!lblExtendedHint) {
+                    lblExtendedHint = new QLabel(statusBar());
+                    lblExtendedHint->setObjectName(QStringLiteral("lblExtendedHint"));
+                    statusBar()->addWidget(lblExtendedHint, 1);
+                }
+                lblExtendedHint->setText(
+                    QStringLiteral("Осцилограмму «%1» можно открыть, включив в меню «Файл» команду "
+                                   "«Расширенное чтение».")
+                        .arg(QFileInfo(FileName).fileName()));
+                lblExtendedHint->setToolTip(lblExtendedHint->text());
+                lblExtendedHint->show();
+            },
+            Qt::QueuedConnection);
+    });
 }

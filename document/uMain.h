@@ -6,10 +6,13 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class TEdgelinePanel;
@@ -52,6 +55,11 @@ public:
     QAction *acOpen, *acExit, *actYZoomIn, *actYZoomOut, *actYZoomReset, *actAChanelView, *actDChanelView,
         *actChanelView, *actRoundOscil, *actAddTimeLabel, *actAddCustomSeries, *actPrint, *actXZoomIn,
         *actXZoomOut, *actXZoomReset, *actACht1, *actACht3, *actACht2, *actACht5, *actRoundOscilCurentValue;
+    // Checked: records are opened with extended reading (TLoadOptions::Extended), and the encoding
+    // selector offers UTF-8, GBK and ISO-8859-1 too.
+    QAction* actExtendedReading;
+    // After a record was refused that extended reading would open: says so in the status bar.
+    QLabel* lblExtendedHint = nullptr;
     QComboBox* cbbCharPage;
     TEdgelinePanel* pnlEncodin;
     QMenu* pmAchl;
@@ -80,8 +88,18 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void UpdatePanelActions();
+    // Extended reading: the command, its place in "Файл" and the encodings it adds.
+    void CreateExtendedReading();
+    void actExtendedReadingExecute();
+    bool SelectedEncoding(TEncoding& Encoding) const;
+    // Reads a refused record again with extended reading, off the user-interface thread, and shows the
+    // hint when that opens it.
+    void CheckExtendedReading(const QString& FileName, TEncoding Encoding);
+    void StopExtendedCheck();
     void FillWindowMenu(QMenu* Menu);
 
     QMdiArea* fMdiArea;
     QMenu* fViewMenu;
+    std::thread fExtendedCheck;
+    std::atomic<bool> fExtendedCheckCancel{false};
 };

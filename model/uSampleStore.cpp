@@ -1,6 +1,23 @@
 #include "uSampleStore.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+TAnalogColumn::TAnalogColumn(double a, double b, double min, double max)
+    : fA(a), fB(b), fRealMin(min), fRealMax(max) {
+    constexpr double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    const double imin = std::ceil(min), imax = std::floor(max);
+    if (!(imin <= imax) || imin > hi || imax < lo) {
+        // No whole number lies inside: every whole raw value is a gap.
+        fMin = std::numeric_limits<std::int32_t>::max();
+        fMax = std::numeric_limits<std::int32_t>::min();
+    } else {
+        fMin = static_cast<std::int32_t>(std::max(imin, lo));
+        fMax = static_cast<std::int32_t>(std::min(imax, hi));
+    }
+}
 
 void TAnalogColumn::Values(std::size_t From, std::size_t To, double* Out) const {
     if (fGapCount == 0 && fRaw64.empty()) {

@@ -35,8 +35,9 @@ private:
 class TAnalogColumn {
 public:
     TAnalogColumn() = default;
-    TAnalogColumn(double a, double b, std::int32_t min, std::int32_t max)
-        : fA(a), fB(b), fMin(min), fMax(max) {}
+    // The valid range [min, max] may be real (extended reading); whole raw values are compared with it
+    // rounded inwards.
+    TAnalogColumn(double a, double b, double min, double max);
 
     std::size_t Count() const { return fCount; }
     double Raw(std::size_t i) const { return fRaw64.empty() ? static_cast<double>(fRaw32[i]) : fRaw64[i]; }
@@ -52,9 +53,11 @@ public:
     bool IsInteger() const { return fRaw64.empty(); }
     double A() const { return fA; }
     double B() const { return fB; }
+    // The range for whole raw values: a raw value v is inside exactly when Min() <= v <= Max().
     std::int32_t Min() const { return fMin; }
     std::int32_t Max() const { return fMax; }
-    bool InRange(double Raw) const { return fMin <= Raw && Raw <= fMax; }
+    // NaN is outside.
+    bool InRange(double Raw) const { return fRealMin <= Raw && Raw <= fRealMax; }
 
     // Filled by the loader.
     void Allocate(std::size_t Count);
@@ -71,6 +74,7 @@ public:
 private:
     double fA = 1.0, fB = 0.0;
     std::int32_t fMin = 0, fMax = 0;
+    double fRealMin = 0.0, fRealMax = 0.0;
     std::size_t fCount = 0;
     TColumnBuffer<std::int32_t> fRaw32;
     TColumnBuffer<double> fRaw64;
