@@ -123,9 +123,9 @@ TCfgDate ReadDate(QString Text) {
         // Nanoseconds round to the nearest microsecond, halves to even.
         us = RoundHalfEven(static_cast<double>(value) * 1e6 / static_cast<double>(scale)).value_or(0);
     }
-    // The time of day must be one: 24:00, 60 seconds or a whole second of fraction are refused.
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second_ < 0 || second_ > 59 || us >= 1000000)
-        throw Exception(QStringLiteral("Недопустимая дата или время: ") + Text.trimmed());
+    // The time of day must be one (24:00 and 60 seconds are refused), with the standard reading's message.
+    EncodeDateTime(d.DateValid ? d.Year : 1899, d.DateValid ? d.Month : 12, d.DateValid ? d.Day : 30, hour,
+                   minute, second_, static_cast<int>(std::min<std::int64_t>(us / 1000, 999)));
     d.TimeOfDayUs = ((hour * 60 + minute) * 60 + second_) * std::int64_t{1000000} + us;
     return d;
 }
