@@ -90,11 +90,18 @@ void WriteData(TJsonWriter& Json, const TSampleStore& Store) {
     RunParallel(stats.size(), 0, [&](std::size_t c) {
         const TAnalogColumn& column = Store.Analog[c];
         double min = std::numeric_limits<double>::infinity(), max = -min, sum = 0.0;
-        for (std::size_t i = 0; i < rows; ++i) {
-            const double v = column.Value(i);
-            min = std::min(min, v);
-            max = std::max(max, v);
-            if (!column.IsGap(i)) sum += v;
+        // The values in blocks: the column's bulk read is a plain loop when it has no gaps.
+        constexpr std::size_t Block = 4096;
+        double values[Block];
+        for (std::size_t from = 0; from < rows; from += Block) {
+            const std::size_t n = std::min(Block, rows - from);
+            column.Values(from, from + n, values);
+            for (std::size_t k = 0; k < n; ++k) {
+                const double v = values[k];
+                min = std::min(min, v);
+                max = std::max(max, v);
+                if (column.GapCount() == 0 || !column.IsGap(from + k)) sum += v;
+            }
         }
         stats[c] = {min, max, sum};
     });

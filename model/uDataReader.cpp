@@ -606,6 +606,10 @@ void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnP
     fRows = rows;
     fStore.Time = TColumnBuffer<std::int32_t>(fRows);
     for (TAnalogColumn& column : fStore.Analog) {
+        if (fCfg.DataType == TDataType::BINARY) {
+            column.Allocate16(fRows);
+            continue;
+        }
         column.Allocate(fRows);
         if (fCfg.DataType == TDataType::FLOAT32) {
             column.AllocateRaw64();
@@ -638,26 +642,40 @@ template <typename T>
 void TReader::DecodeAnalog(const char* Rows, std::size_t Count, std::uint64_t Row0, std::size_t Channel,
                            TChunk& Chunk) {
     TAnalogColumn& column = fStore.Analog[Channel];
-    std::vector<std::uint32_t>& gaps = Chunk.Gaps[Channel];
-    const char* src = Rows + 8 + Channel * sizeof(T);
+    const char* const src = Rows + 8 + Channel * sizeof(T);
     const std::size_t stride = fRowSize;
+    // A first pass without branches; the rows are looked at again only in a block that holds a gap.
+    bool gaps = false;
     if constexpr (std::is_same_v<T, float>) {
-        double* dst = column.Raw64() + Row0;
+        double* const dst = column.Raw64() + Row0;
+        const double lo = column.RealMin(), hi = column.RealMax();
         for (std::size_t i = 0; i < Count; ++i) {
             const double v = Load<float>(src + i * stride);
             dst[i] = v;
-            if (!column.InRange(v)) gaps.push_back(static_cast<std::uint32_t>(Row0 + i)); // NaN too
+            gaps |= !(v >= lo && v <= hi); // NaN too
         }
+        if (gaps)
+            for (std::size_t i = 0; i < Count; ++i)
+                if (!(dst[i] >= lo && dst[i] <= hi))
+                    Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
     } else {
         // The smallest value of the type marks a missing one.
-        constexpr T Missing = std::numeric_limits<T>::min();
-        std::int32_t* dst = column.Raw32() + Row0;
+        constexpr std::int32_t Missing = std::numeric_limits<T>::min();
+        T* dst;
+        if constexpr (std::is_same_v<T, std::int16_t>)
+            dst = column.Raw16() + Row0;
+        else
+            dst = column.Raw32() + Row0;
         const std::int32_t lo = column.Min(), hi = column.Max();
         for (std::size_t i = 0; i < Count; ++i) {
             const T v = Load<T>(src + i * stride);
             dst[i] = v;
-            if (v == Missing || v < lo || v > hi) gaps.push_back(static_cast<std::uint32_t>(Row0 + i));
+            gaps |= (v == Missing) | (v < lo) | (v > hi);
         }
+        if (gaps)
+            for (std::size_t i = 0; i < Count; ++i)
+                if (dst[i] == Missing || dst[i] < lo || dst[i] > hi)
+                    Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
     }
 }
 
@@ -697,13 +715,19 @@ void TReader::ParseBinaryChunk(TChunk& Chunk) {
             }
             fStore.Time[row0 + i] = *t;
         }
-        for (std::size_t c = 0; c < fA; ++c) {
-            if (fCfg.DataType == TDataType::BINARY)
-                DecodeAnalog<std::int16_t>(data, got, row0, c, Chunk);
-            else if (fCfg.DataType == TDataType::BINARY32)
-                DecodeAnalog<std::int32_t>(data, got, row0, c, Chunk);
-            else
-                DecodeAnalog<float>(data, got, row0, c, Chunk);
+        // Channel by channel over a few hundred rows at a time, which stay in the first-level cache.
+        const std::size_t part = std::max<std::size_t>(1, (16 << 10) / fRowSize);
+        for (std::size_t from = 0; from < got; from += part) {
+            const std::size_t n = std::min(part, got - from);
+            const char* rows = data + from * fRowSize;
+            for (std::size_t c = 0; c < fA; ++c) {
+                if (fCfg.DataType == TDataType::BINARY)
+                    DecodeAnalog<std::int16_t>(rows, n, row0 + from, c, Chunk);
+                else if (fCfg.DataType == TDataType::BINARY32)
+                    DecodeAnalog<std::int32_t>(rows, n, row0 + from, c, Chunk);
+                else
+                    DecodeAnalog<float>(rows, n, row0 + from, c, Chunk);
+            }
         }
         for (std::size_t i = 0; i < got; ++i) {
             const std::uint64_t row = row0 + i;

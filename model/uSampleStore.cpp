@@ -20,6 +20,11 @@ TAnalogColumn::TAnalogColumn(double a, double b, double min, double max)
 }
 
 void TAnalogColumn::Values(std::size_t From, std::size_t To, double* Out) const {
+    if (fGapCount == 0 && fRaw64.empty() && !fRaw16.empty()) {
+        const std::int16_t* raw = fRaw16.data();
+        for (std::size_t i = From; i < To; ++i) *Out++ = static_cast<double>(raw[i]) * fA + fB;
+        return;
+    }
     if (fGapCount == 0 && fRaw64.empty()) {
         const std::int32_t* raw = fRaw32.data();
         for (std::size_t i = From; i < To; ++i) *Out++ = static_cast<double>(raw[i]) * fA + fB;
@@ -31,6 +36,16 @@ void TAnalogColumn::Values(std::size_t From, std::size_t To, double* Out) const 
 void TAnalogColumn::Allocate(std::size_t Count) {
     fCount = Count;
     fRaw32 = TColumnBuffer<std::int32_t>(Count);
+    fRaw16.reset();
+    fRaw64.reset();
+    fGapBits.clear();
+    fGapCount = 0;
+}
+
+void TAnalogColumn::Allocate16(std::size_t Count) {
+    fCount = Count;
+    fRaw16 = TColumnBuffer<std::int16_t>(Count);
+    fRaw32.reset();
     fRaw64.reset();
     fGapBits.clear();
     fGapCount = 0;
@@ -52,6 +67,7 @@ void TAnalogColumn::AssignValues(const double* Values, std::size_t Count) {
     fB = 0.0;
     fCount = Count;
     fRaw32.reset();
+    fRaw16.reset();
     fRaw64 = TColumnBuffer<double>(Count);
     std::copy(Values, Values + Count, fRaw64.data());
     fGapBits.clear();

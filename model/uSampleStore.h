@@ -30,8 +30,8 @@ private:
 
 // One analog channel. Values inside [min, max] are shown as raw · a + b; any other value is a gap that
 // keeps its raw value. Raw values are kept as 32-bit integers while they are whole numbers (the usual
-// case, half the memory), as doubles otherwise; the scaled value is computed on reading, with the same
-// arithmetic as scaling at load time.
+// case, half the memory), as doubles otherwise, and as 16-bit integers when the data file stores them so
+// (a quarter); the scaled value is computed on reading, with the same arithmetic as scaling at load time.
 class TAnalogColumn {
 public:
     TAnalogColumn() = default;
@@ -40,7 +40,10 @@ public:
     TAnalogColumn(double a, double b, double min, double max);
 
     std::size_t Count() const { return fCount; }
-    double Raw(std::size_t i) const { return fRaw64.empty() ? static_cast<double>(fRaw32[i]) : fRaw64[i]; }
+    double Raw(std::size_t i) const {
+        if (!fRaw64.empty()) return fRaw64[i];
+        return fRaw16.empty() ? static_cast<double>(fRaw32[i]) : static_cast<double>(fRaw16[i]);
+    }
     bool IsGap(std::size_t i) const { return fGapCount != 0 && (fGapBits[i >> 6] >> (i & 63)) & 1u; }
     // The value as the chart holds it: scaled, or the raw value of a gap.
     double Value(std::size_t i) const {
@@ -58,10 +61,15 @@ public:
     std::int32_t Max() const { return fMax; }
     // NaN is outside.
     bool InRange(double Raw) const { return fRealMin <= Raw && Raw <= fRealMax; }
+    double RealMin() const { return fRealMin; }
+    double RealMax() const { return fRealMax; }
 
     // Filled by the loader.
     void Allocate(std::size_t Count);
+    // 16-bit raw values only (binary data files of 16-bit samples).
+    void Allocate16(std::size_t Count);
     std::int32_t* Raw32() { return fRaw32.data(); }
+    std::int16_t* Raw16() { return fRaw16.data(); }
     double* Raw64() { return fRaw64.data(); }
     // Switches to double raw values; rows already written as integers are converted by the caller.
     void AllocateRaw64();
@@ -77,6 +85,7 @@ private:
     double fRealMin = 0.0, fRealMax = 0.0;
     std::size_t fCount = 0;
     TColumnBuffer<std::int32_t> fRaw32;
+    TColumnBuffer<std::int16_t> fRaw16;
     TColumnBuffer<double> fRaw64;
     std::vector<std::uint64_t> fGapBits;
     std::size_t fGapCount = 0;

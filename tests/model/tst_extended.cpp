@@ -257,6 +257,13 @@ private Q_SLOTS:
             QCOMPARE(cfg.nrates, std::uint16_t(rates.isEmpty() ? 0 : rates.count(u',') + 1));
             if (rev == 2013) QCOMPARE(cfg.tmq_code, QStringLiteral("B"));
             QCOMPARE(store.Rows(), std::size_t(rows));
+            for (const TAnalogColumn& column : store.Analog) {
+                // The bulk read gives what reading one by one gives, whatever the column keeps.
+                std::vector<double> bulk(std::size_t(rows) + 1);
+                column.Values(1, std::size_t(rows), bulk.data());
+                for (std::size_t i = 1; i < std::size_t(rows); ++i)
+                    QVERIFY(Same(bulk[i - 1], column.Value(i)));
+            }
             for (int r = 0; r < rows; ++r) {
                 const auto i = std::size_t(r);
                 QCOMPARE(store.Time[i], std::int32_t(expectedUs[i] - TriggerUs));
