@@ -2,6 +2,8 @@
 
 #include "uDm.h"
 #include "uMain.h"
+#include "uPrint.h"
+#include "uRecordTamplate.h"
 #include "uTimeLables.h"
 
 #include <QApplication>
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
     {
         TfrmMain main;
         InstallTimeLables(main);
+        InstallTamplate(main);
+        InstallPrint(main);
         main.show();
         // Files named on the command line open at start, as a file manager's "Open with" does.
         const QStringList files = QApplication::arguments().mid(1);

@@ -54,8 +54,16 @@ TComTrade::TComTrade(QObject* AOwner) : QObject(AOwner) {
     });
 }
 
+struct TComTrade::TComputedChannel {
+    TAFrame1* Frame = nullptr;
+    TAnalogColumn Column;
+    TMeasureSeries Measure;
+};
+
 TComTrade::~TComTrade() {
     StopWorkers();
+    // The record's tools are children: they go (and stop their own workers) before the samples they read.
+    while (!children().isEmpty()) delete children().constFirst();
 }
 
 void TComTrade::StopWorkers() {
@@ -222,12 +230,16 @@ void TComTrade::StartMeasure() {
     kinds &= ~fComputedKinds;
     if (!kinds) return;
     fMeasureKinds = kinds;
-    std::vector<std::size_t> channels(fStore.Analog.size());
-    for (std::size_t c = 0; c < channels.size(); ++c) channels[c] = c;
-    fMeasurer = std::thread([this, channels, kinds] {
+    std::vector<TMeasureTarget> targets;
+    for (std::size_t c = 0; c < fStore.Analog.size(); ++c)
+        targets.push_back({&fStore.Analog[c], &fMeasure[c]});
+    for (const auto& channel : fComputed)
+        if (channel->Column.Count() == fStore.Rows())
+            targets.push_back({&channel->Column, &channel->Measure});
+    fMeasurer = std::thread([this, targets, kinds] {
         QString error;
         try {
-            ComputeMeasureSeries(fStore, fCfgFile.freq, channels, kinds, fMeasure,
+            ComputeMeasureSeries(fStore.Time.data(), fCfgFile.freq, targets, kinds,
                                  [this] { return !fCancel.load(); });
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Недостаточно памяти для расчёта действующих значений.");
@@ -241,9 +253,11 @@ void TComTrade::StartMeasure() {
 void TComTrade::FinishMeasure(const QString& Error) {
     fMeasurer.join();
     if (Error.isEmpty()) {
-        fComputedKinds |= fMeasureKinds;
+        if (!fChannelsAdded) fComputedKinds |= fMeasureKinds;
         for (std::size_t c = 0; c < fMeasure.size(); ++c)
             fAFrameList->BindMeasureSeries(static_cast<int>(c), fMeasure[c]);
+        for (const auto& channel : fComputed)
+            if (channel->Column.Count() == fStore.Rows()) channel->Frame->BindMeasureSeries(channel->Measure);
         for (int h : {1, 2, 3, 5}) {
             const unsigned kind = KindOf(h);
             if ((fComputedKinds & kind) == kind)
@@ -251,6 +265,86 @@ void TComTrade::FinishMeasure(const QString& Error) {
         }
     }
     fMeasureKinds = 0;
+    fChannelsAdded = false;
     Q_EMIT MeasureFinished(Error);
     if (Error.isEmpty()) StartMeasure(); // harmonics switched on meanwhile
+}
+
+TAFrame1* TComTrade::AddNewChtFrame(const TAnalog& Analog) {
+    if (!fAFrameList || !fTimeLine) return nullptr;
+    const int height = fAFrameList->DisplayList.isEmpty() ? 100 : fAFrameList->DisplayList.first()->height();
+    const TChtClickEvent click = [this](TChart* Sender, const QPoint& Pos) { ChtClick(Sender, Pos); };
+    fAFrameList->AddCharts({Analog}, fTimeLine->cht->BottomAxis(), fCfgFile.freq, click, height);
+    TAFrame1* frame = fAFrameList->ChtList.last();
+    // Every analog chart shows the common value range, the new one too.
+    fAFrameList->SetYMinMaxCht(fAFrameList->fMin, fAFrameList->fMax);
+    auto channel = std::make_unique<TComputedChannel>();
+    channel->Frame = frame;
+    frame->SetColumn(fStore, channel->Column);
+    fComputed.push_back(std::move(channel));
+    FuncOscilList.append(frame);
+    return frame;
+}
+
+TComTrade::TComputedChannel* TComTrade::ComputedOf(const TAFrame1* Frame) const {
+    for (const auto& channel : fComputed)
+        if (channel->Frame == Frame) return channel.get();
+    return nullptr;
+}
+
+void TComTrade::SetNewChtData(TAFrame1* Frame, TAnalogColumn&& Column, TMeasureSeries&& Measure) {
+    TComputedChannel* channel = ComputedOf(Frame);
+    if (!channel || channel->Column.Count() != 0) return;
+    channel->Column = std::move(Column);
+    channel->Measure = std::move(Measure);
+    Frame->SetColumn(fStore, channel->Column);
+    Frame->AfterAllDataLoad();
+    Frame->BindMeasureSeries(channel->Measure);
+    // The harmonics shown on every chart: the new one shows those it has, the others are computed.
+    unsigned present = 0;
+    for (TMeasureKind kind : {mkCurrent1, mkCurrent2, mkCurrent3, mkCurrent5, mkAngle})
+        if (channel->Measure.Of(kind).size() == channel->Column.Count()) present |= kind;
+    for (int h : {1, 2, 3, 5})
+        if ((present & KindOf(h)) == KindOf(h)) Frame->SetHarmonicVisible(h, ChtVisible(h));
+    fComputedKinds &= present;
+    if (fMeasurer.joinable()) fChannelsAdded = true;
+    if (fLoaded) StartMeasure();
+    if (fCursor >= 0) Frame->SetCursor(fCursor);
+}
+
+void TComTrade::RemoveNewChtFrame(TAFrame1* Frame) {
+    TComputedChannel* channel = ComputedOf(Frame);
+    if (!channel || !fAFrameList) return;
+    // A channel with samples may be read by the measurer; only one without them goes.
+    if (channel->Column.Count() != 0) return;
+    FuncOscilList.removeAll(Frame);
+    fAFrameList->ChtList.removeAll(Frame);
+    fAFrameList->DisplayList.removeAll(Frame);
+    fAFrameList->AfterSort();
+    fAFrameList->RePainChtList();
+    std::erase_if(fComputed, [Frame](const auto& c) { return c->Frame == Frame; });
+    delete Frame;
+}
+
+const TAnalogColumn* TComTrade::ColumnOf(const TAFrame1* Frame) const {
+    if (!fAFrameList) return nullptr;
+    if (const TComputedChannel* channel = ComputedOf(Frame)) return &channel->Column;
+    const qsizetype i = fAFrameList->ChtList.indexOf(Frame);
+    return i >= 0 && static_cast<std::size_t>(i) < fStore.Analog.size()
+               ? &fStore.Analog[static_cast<std::size_t>(i)]
+               : nullptr;
+}
+
+const TMeasureSeries* TComTrade::MeasureOf(const TAFrame1* Frame, unsigned Kinds) const {
+    if (!fAFrameList) return nullptr;
+    if (TComputedChannel* channel = ComputedOf(Frame)) {
+        for (TMeasureKind kind : {mkCurrent1, mkCurrent2, mkCurrent3, mkCurrent5, mkAngle})
+            if ((Kinds & kind) && channel->Measure.Of(kind).size() != channel->Column.Count()) return nullptr;
+        return channel->Column.Count() != 0 ? &channel->Measure : nullptr;
+    }
+    // The measurer fills the record's series; a kind is complete for every channel once it reported it.
+    const qsizetype i = fAFrameList->ChtList.indexOf(Frame);
+    if (i < 0 || static_cast<std::size_t>(i) >= fMeasure.size() || (fComputedKinds & Kinds) != Kinds)
+        return nullptr;
+    return &fMeasure[static_cast<std::size_t>(i)];
 }

@@ -9,6 +9,7 @@
 #include "uSampleStore.h"
 #include "uTimeLine.h"
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -62,6 +64,25 @@ public:
     // The visible time window changed: repaint every channel chart.
     void TimeLineXZoom();
 
+    // Computed channels (charts made from formulas over other charts): their frames belong to the analog
+    // list, their samples to the document.
+    //
+    // Frames of computed channels in creation order.
+    QList<TAFrame1*> FuncOscilList;
+    // The add-chart callable: appends a frame for the computed channel Analog to the analog list (height of
+    // the top frame; the display order is reset) and to FuncOscilList. It shows nothing until SetNewChtData.
+    TAFrame1* AddNewChtFrame(const TAnalog& Analog);
+    // Gives a computed channel's frame its samples, one per row, and the measurement series computed from
+    // them (at least SCurrent1 and SAngle). Once per frame.
+    void SetNewChtData(TAFrame1* Frame, TAnalogColumn&& Column, TMeasureSeries&& Measure);
+    // Takes a computed channel's frame out of the analog list and deletes it (one that got no samples).
+    void RemoveNewChtFrame(TAFrame1* Frame);
+    // The samples behind a frame of this record, or nullptr. They stay unchanged while the document lives,
+    // so other threads may read them.
+    const TAnalogColumn* ColumnOf(const TAFrame1* Frame) const;
+    // The frame's measurement series when all of Kinds are complete (and stay so), else nullptr.
+    const TMeasureSeries* MeasureOf(const TAFrame1* Frame, unsigned Kinds) const;
+
     const QString& FileName() const { return fFileName; }
     const TCfgFile& CfgFile() const { return fCfgFile; }
     const TSampleStore& Store() const { return fStore; }
@@ -92,6 +113,8 @@ private:
     void StartMeasure();
     void FinishMeasure(const QString& Error);
     void StopWorkers();
+    struct TComputedChannel;
+    TComputedChannel* ComputedOf(const TAFrame1* Frame) const;
 
     QString fFileName;
     QString fCffPath;          // the .cff single file of the record, if it is one
@@ -111,6 +134,10 @@ private:
     QTimer fProgressTimer;
     std::function<void(std::uint32_t)> fOnProcess;
     std::function<void(const QString&)> fOnLoaded;
+
+    std::vector<std::unique_ptr<TComputedChannel>> fComputed;
+    // A computed channel got its samples while the measurer ran: what it computed is not complete for all.
+    bool fChannelsAdded = false;
 
     std::thread fMeasurer;
     unsigned fMeasureKinds = 0;  // series being computed

@@ -253,6 +253,15 @@ void TFormStorage::RestorePlacement() {
     }
 }
 
+bool TFormStorage::PlacementStored() const {
+    if (fIniFile == nullptr) return false;
+    const QString s = Section();
+    return (fOptions & fpState && fIniFile->ValueExists(s, KeyState)) ||
+           (fOptions & fpSize &&
+            (fIniFile->ValueExists(s, KeyWidth) || fIniFile->ValueExists(s, KeyHeight))) ||
+           (fOptions & fpLocation && (fIniFile->ValueExists(s, KeyLeft) || fIniFile->ValueExists(s, KeyTop)));
+}
+
 bool TFormStorage::SavePlacement() {
     QWidget* w = PlacementWidget();
     if (w == nullptr || fIniFile == nullptr || !fOptions) return true;

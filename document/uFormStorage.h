@@ -69,6 +69,8 @@ public:
 
     // Placement (by Options), then every stored property whose key exists; then AfterRestorePlacement.
     void RestoreFormPlacement();
+    // The section holds a placement to restore (any of the keys that Options keep).
+    bool PlacementStored() const;
     // BeforeSavePlacement, then placement and every stored property into the store (the file gets them
     // when the store writes it). False only when an auto-flushing store failed to write; see its LastError.
     bool SaveFormPlacement();

@@ -4,10 +4,13 @@
 #include "uAFrameList.h"
 #include "uDm.h"
 #include "uEdgelinePanel.h"
+#include "uEncodingHint.h"
 #include "uFormStorage.h"
 #include "uMessages.h"
+#include "uRecentFiles.h"
 #include "uRecord.h"
 #include "uTimeLine.h"
+#include "uWindowPlacement.h"
 #include "ufrmOscil.h"
 
 #include <QAction>
@@ -87,6 +90,8 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     // Before the selector: the encodings it offers depend on the mode.
     FrmStoreg->AddStoredProp(QStringLiteral("actExtendedReading.Checked"));
     FrmStoreg->AddStoredProp(QStringLiteral("cbbCharPage.ItemIndex"));
+    // Before the restore, which takes the normal geometry to keep from the window as it stands then.
+    if (dm() && !FrmStoreg->PlacementStored()) FirstRunPlacement(this);
     if (dm()) FrmStoreg->RestoreFormPlacement();
 
     // The program runs on with the defaults; the user learns why and that the file is kept.
@@ -99,6 +104,11 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
         lbl->setToolTip(lbl->text()); // the whole text also where a narrow window cuts it
         statusBar()->addWidget(lbl, 1);
     }
+    lblEncodingHint = new QLabel(this);
+    lblEncodingHint->setObjectName(QStringLiteral("lblEncodingHint"));
+    statusBar()->addWidget(lblEncodingHint, 1);
+    connect(fMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateEncodingHint(); });
+    FillRecentMenu();
 }
 
 TfrmMain::~TfrmMain() {
@@ -217,6 +227,10 @@ void TfrmMain::CreateActions() {
 void TfrmMain::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->addAction(acOpen);
+    mnuRecent = file->addMenu(QStringLiteral("Последние осцилограммы"));
+    mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    mnuRecent->setToolTipsVisible(true);
+    connect(file, &QMenu::aboutToShow, this, &TfrmMain::FillRecentMenu);
     file->addAction(actPrint);
     file->addSeparator();
     file->addAction(acExit);
@@ -330,6 +344,10 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
         ShowError(this, QStringLiteral("Неизвесная кодировка"));
         return nullptr;
     }
+    return OpenFile(FileName, encoding);
+}
+
+TfrmOscil* TfrmMain::OpenFile(const QString& FileName, TEncoding Encoding) {
     const bool extended = actExtendedReading->isChecked();
     if (lblExtendedHint) lblExtendedHint->hide();
     auto* oscil = new TfrmOscil;
@@ -337,16 +355,21 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(oscil->size() + QSize(16, 40));
     sub->setWindowIcon(QIcon(QStringLiteral(":/icons/analog.svg")));
+    const bool firstRun = dm() && !oscil->FrmStoreg->PlacementStored();
+    if (firstRun) sub->resize(FirstRunRecordSize(sub));
     oscil->RestoreSettings();
+    PlaceRecordWindow(sub, firstRun);
     sub->show();
     connect(oscil, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     connect(oscil, &TfrmOscil::LoadFinished, this, [this] { UpdatePanelActions(); });
     if (!extended)
-        connect(oscil, &TfrmOscil::LoadFinished, this, [this, FileName, encoding](const QString& Error) {
-            if (!Error.isEmpty()) CheckExtendedReading(FileName, encoding);
+        connect(oscil, &TfrmOscil::LoadFinished, this, [this, FileName, Encoding](const QString& Error) {
+            if (!Error.isEmpty()) CheckExtendedReading(FileName, Encoding);
         });
+    connect(oscil, &TfrmOscil::LoadFinished, this,
+            [this, oscil, FileName](const QString& Error) { RecordLoaded(oscil, FileName, Error); });
     Q_EMIT OscilCreated(oscil);
-    oscil->LoadComTradeFile(FileName, TLoadOptions(encoding, extended));
+    oscil->LoadComTradeFile(FileName, TLoadOptions(Encoding, extended));
     return oscil;
 }
 
@@ -489,4 +512,41 @@ void TfrmMain::CheckExtendedReading(const QString& FileName, TEncoding Encoding)
             },
             Qt::QueuedConnection);
     });
+}
+
+void TfrmMain::RecordLoaded(TfrmOscil* Oscil, const QString& FileName, const QString& Error) {
+    if (Error.isEmpty() && dm()) {
+        TRecentFiles(dm()->IniFile).Add(FileName, Oscil->Encoding());
+        FillRecentMenu();
+    }
+    UpdateEncodingHint();
+}
+
+void TfrmMain::UpdateEncodingHint() {
+    QString hint;
+    if (TfrmOscil* w = ActiveOscil(); w && w->Loaded() && w->ComTrade)
+        if (const std::optional<TEncoding> better = SuggestEncoding(w->ComTrade->CfgFile(), w->Encoding()))
+            hint = EncodingHint(*better);
+    lblEncodingHint->setText(hint);
+}
+
+void TfrmMain::FillRecentMenu() {
+    // Later, not at once: the list is rebuilt while one of its own items may still be running.
+    for (QAction* a : mnuRecent->actions()) {
+        mnuRecent->removeAction(a);
+        a->deleteLater();
+    }
+    const QList<TRecentFile> items = dm() ? TRecentFiles(dm()->IniFile).Items() : QList<TRecentFile>();
+    int n = 0;
+    for (const TRecentFile& item : items) {
+        QString name = QFileInfo(item.FileName).fileName();
+        name.replace(QLatin1Char('&'), QLatin1String("&&"));
+        const QString encoding = EncodingText(item.Encoding);
+        QAction* a = mnuRecent->addAction(QStringLiteral("&%1 %2 (%3)").arg(++n).arg(name, encoding));
+        a->setToolTip(item.FileName);
+        a->setStatusTip(item.FileName);
+        a->setEnabled(TRecentFiles::RecordExists(item.FileName));
+        connect(a, &QAction::triggered, this, [this, item] { OpenFile(item.FileName, item.Encoding); });
+    }
+    mnuRecent->menuAction()->setEnabled(!items.isEmpty());
 }

@@ -37,6 +37,9 @@ public:
     // Opens a record in a new oscillogram window with the selector's encoding; nullptr when the selector
     // holds no known encoding (the user was told).
     TfrmOscil* OpenFile(const QString& FileName);
+    // Opens a record read with Encoding, whatever the selector shows (the recent records do this), in the
+    // reading mode of "Расширенное чтение". Once the record is shown it heads the recent records.
+    TfrmOscil* OpenFile(const QString& FileName, TEncoding Encoding);
     // Files dropped on the window: each record once, whichever of its files were dropped.
     void OpenDroppedFiles(const QList<QUrl>& Urls);
     // The active oscillogram window, or nullptr.
@@ -65,6 +68,12 @@ public:
     QMenu* pmAchl;
     QMenu* pmRoundOscil;
     TFormStorage* FrmStoreg;
+    // "Файл" → "Последние осцилограммы" and the status bar's hint on the active record's encoding.
+    QMenu* mnuRecent;
+    QLabel* lblEncodingHint;
+    // Rebuilds mnuRecent, most recent first; records no longer on disk are shown disabled. Runs whenever
+    // "Файл" opens and after every record that opens.
+    void FillRecentMenu();
 
     void acOpenExecute();
     void actAChanelViewExecute();
@@ -97,6 +106,8 @@ private:
     void CheckExtendedReading(const QString& FileName, TEncoding Encoding);
     void StopExtendedCheck();
     void FillWindowMenu(QMenu* Menu);
+    void RecordLoaded(TfrmOscil* Oscil, const QString& FileName, const QString& Error);
+    void UpdateEncodingHint();
 
     QMdiArea* fMdiArea;
     QMenu* fViewMenu;

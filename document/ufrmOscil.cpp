@@ -160,6 +160,7 @@ void TfrmOscil::StepProgress(std::uint32_t Rows) {
 }
 
 void TfrmOscil::LoadComTradeFile(const QString& FileName, const TLoadOptions& Options) {
+    fEncoding = Options.Encoding;
     try {
         if (!ComTrade->ChekFile(FileName, Options.Extended))
             throw Exception(QStringLiteral(

@@ -34,6 +34,8 @@ public:
     // rows there are, and the caption says how many of how many were read.
     void LoadComTradeFile(const QString& FileName, const TLoadOptions& Options);
     bool Loaded() const { return fLoaded; }
+    // The encoding the configuration file was read with.
+    TEncoding Encoding() const { return fEncoding; }
 
     void AnalogPanelView(bool Value);
     void DescretPanalView(bool Value);
@@ -77,6 +79,7 @@ private:
     int OuterHeight() const;
 
     bool fLoaded = false;
+    TEncoding fEncoding = TEncoding::Windows;
     bool fFailed = false;
     bool fStored = false;
 };

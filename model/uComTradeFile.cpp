@@ -127,6 +127,21 @@ bool EncodingFromText(const QString& Text, TEncoding& Encoding, bool Extended) {
     return true;
 }
 
+QString EncodingText(TEncoding Encoding) {
+    switch (Encoding) {
+    case TEncoding::CP866:
+        return QStringLiteral("CP866");
+    case TEncoding::UTF8:
+        return QStringLiteral("UTF-8");
+    case TEncoding::GBK:
+        return QStringLiteral("GBK");
+    case TEncoding::Latin1:
+        return QStringLiteral("ISO-8859-1");
+    default:
+        return QStringLiteral("Windows");
+    }
+}
+
 const char* EncodingName(TEncoding Encoding) {
     switch (Encoding) {
     case TEncoding::CP866:

@@ -49,6 +49,8 @@ struct TDataSection {
 QStringList SplitCfgText(const QByteArray& Bytes, TEncoding Encoding);
 // The decoder's name of an encoding.
 const char* EncodingName(TEncoding Encoding);
+// The encoding as the selector names it: "Windows", "CP866", "UTF-8", "GBK", "ISO-8859-1".
+QString EncodingText(TEncoding Encoding);
 
 // Reads and parses a configuration file into Cfg, raising every failure with the message the user sees.
 void LoadCfgFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile& Cfg);

@@ -176,28 +176,41 @@ void ComputeMeasureSeries(const TSampleStore& Store, double Frequency,
                           const std::vector<std::size_t>& Channels, unsigned Kinds,
                           std::vector<TMeasureSeries>& Series, const std::function<bool()>& Tick,
                           int Threads) {
+    if (Series.size() < Store.Analog.size()) Series.resize(Store.Analog.size());
+    std::vector<TMeasureTarget> targets;
+    targets.reserve(Channels.size());
+    for (std::size_t c : Channels) targets.push_back({&Store.Analog[c], &Series[c]});
+    ComputeMeasureSeries(Store.Time.data(), Frequency, targets, Kinds, Tick, Threads);
+}
+
+void ComputeMeasureSeries(const std::int32_t* Time, double Frequency,
+                          const std::vector<TMeasureTarget>& Targets, unsigned Kinds,
+                          const std::function<bool()>& Tick, int Threads) {
     constexpr TMeasureKind kinds[5] = {mkCurrent1, mkCurrent2, mkCurrent3, mkCurrent5, mkAngle};
     constexpr std::size_t Segment = 1 << 16;
-    const std::size_t rows = Store.Rows();
-    if (Series.size() < Store.Analog.size()) Series.resize(Store.Analog.size());
     struct TTask {
-        std::size_t Channel, From, To;
+        std::size_t Target, From, To;
         unsigned Kinds;
     };
     std::vector<TTask> tasks;
-    std::vector<std::unique_ptr<TCurrentCalc>> calcs(Store.Analog.size());
-    std::vector<unsigned> wanted(Store.Analog.size(), 0);
-    for (std::size_t c : Channels) {
+    std::vector<std::unique_ptr<TCurrentCalc>> calcs(Targets.size());
+    std::vector<unsigned> wanted(Targets.size(), 0);
+    for (std::size_t t = 0; t < Targets.size(); ++t) {
+        const TMeasureTarget& target = Targets[t];
+        const std::size_t rows = target.Column->Count();
+        bool seen = false;
+        for (std::size_t u = 0; u < t && !seen; ++u) seen = Targets[u].Series == target.Series;
+        if (seen) continue;
         unsigned missing = 0;
         for (int k = 0; k < 5; ++k)
-            if ((Kinds & kinds[k]) && Series[c].Of(kinds[k]).size() != rows) missing |= kinds[k];
-        if (!missing || wanted[c]) continue;
-        wanted[c] = missing;
-        calcs[c] = std::make_unique<TCurrentCalc>(Store.Time.data(), Store.Analog[c], Frequency);
+            if ((Kinds & kinds[k]) && target.Series->Of(kinds[k]).size() != rows) missing |= kinds[k];
+        if (!missing) continue;
+        wanted[t] = missing;
+        calcs[t] = std::make_unique<TCurrentCalc>(Time, *target.Column, Frequency);
         for (int k = 0; k < 5; ++k)
-            if (missing & kinds[k]) Series[c].Of(kinds[k]) = TColumnBuffer<double>(rows);
+            if (missing & kinds[k]) target.Series->Of(kinds[k]) = TColumnBuffer<double>(rows);
         for (std::size_t from = 0; from < rows; from += Segment)
-            tasks.push_back({c, from, std::min(rows, from + Segment), missing});
+            tasks.push_back({t, from, std::min(rows, from + Segment), missing});
     }
     std::atomic<bool> cancel{false};
     RunParallel(
@@ -205,18 +218,18 @@ void ComputeMeasureSeries(const TSampleStore& Store, double Frequency,
         [&](std::size_t t) {
             if (cancel.load(std::memory_order_relaxed)) return;
             const TTask& task = tasks[t];
+            TMeasureSeries& series = *Targets[task.Target].Series;
             double* out[5];
             for (int k = 0; k < 5; ++k)
-                out[k] =
-                    (task.Kinds & kinds[k]) ? Series[task.Channel].Of(kinds[k]).data() + task.From : nullptr;
-            calcs[task.Channel]->FillSeries(task.From, task.To, out);
+                out[k] = (task.Kinds & kinds[k]) ? series.Of(kinds[k]).data() + task.From : nullptr;
+            calcs[task.Target]->FillSeries(task.From, task.To, out);
         },
         [&] {
             if (Tick && !Tick()) cancel.store(true);
         });
     if (cancel) {
-        for (std::size_t c = 0; c < wanted.size(); ++c)
+        for (std::size_t t = 0; t < wanted.size(); ++t)
             for (int k = 0; k < 5; ++k)
-                if (wanted[c] & kinds[k]) Series[c].Of(kinds[k]).reset();
+                if (wanted[t] & kinds[k]) Targets[t].Series->Of(kinds[k]).reset();
     }
 }

@@ -87,3 +87,15 @@ void ComputeMeasureSeries(const TSampleStore& Store, double Frequency,
                           const std::vector<std::size_t>& Channels, unsigned Kinds,
                           std::vector<TMeasureSeries>& Series, const std::function<bool()>& Tick = {},
                           int Threads = 0);
+
+// One column and the series to fill for it, for columns kept outside a store (computed channels).
+struct TMeasureTarget {
+    const TAnalogColumn* Column;
+    TMeasureSeries* Series;
+};
+
+// The same over columns of Column->Count() rows each, whose row times are Time. A target listed twice is
+// computed once.
+void ComputeMeasureSeries(const std::int32_t* Time, double Frequency,
+                          const std::vector<TMeasureTarget>& Targets, unsigned Kinds,
+                          const std::function<bool()>& Tick = {}, int Threads = 0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Release build, benchmark records, and every benchmark: in-process (Google Benchmark), the whole-process
 # wall time of `wavelook-cli info --data` beside a plain line count of the same file with peak memory, and
-# the program's start to the first paint of the loaded 10^6-row record. Medians of several runs.
+# the program's start to the first paint of the loaded 10^6-row record, and wavelook-cli render of it to PDF
+# beside info --data. Medians of several runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -20,6 +21,12 @@ done
 hyperfine -N -w 1 -r 9 --export-json bench/out/load.json 'wc -l bench/out/bench_1000000.dat' \
   'build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data'
 python3 -c 'import json; [print("median %-70s %.1f ms" % (r["command"], 1000 * r["median"])) for r in json.load(open("bench/out/load.json"))["results"]]'
+# The record's charts composed into a PDF, beside reading it.
+hyperfine -N -w 1 -r 5 --export-json bench/out/render.json \
+  'build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data' \
+  'build/cli/wavelook-cli render bench/out/bench_1000000.cfg --out bench/out/render.pdf'
+python3 -c 'import json; r = [x["median"] for x in json.load(open("bench/out/render.json"))["results"]]; print("median render / info --data: %.0f ms / %.0f ms = %.2f" % (1000 * r[1], 1000 * r[0], r[1] / r[0]))'
+stat -c 'PDF of the 10^6-row record: %s bytes' bench/out/render.pdf
 /usr/bin/time -f 'peak resident memory of info --data: %M KB' \
   build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data >/dev/null
 for i in 1 2 3 4 5; do

@@ -7,4 +7,4 @@ build=${WAVELOOK_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAVELOOK_SANITIZE=ON -DWAVELOOK_TESTS=ON
 cmake --build "$build"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300

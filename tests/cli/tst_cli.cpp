@@ -1,6 +1,8 @@
 // wavelook-cli as a user runs it: its JSON on success, one line of the program's message on failure.
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +37,27 @@ QStringList Keys(const QJsonObject& o) {
 QStringList Sorted(QStringList l) {
     l.sort();
     return l;
+}
+
+int CountPdfPages(const QString& File) {
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return static_cast<int>(QString::fromLatin1(f.readAll()).count(page));
+}
+
+// The box of the pixels that are not white within Area of Image.
+QRect InkBox(const QImage& Image, const QRect& Area) {
+    int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            if (Image.pixel(x, y) != qRgb(255, 255, 255)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return left > right ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 } // namespace
@@ -207,6 +230,105 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(r.Err), message + u'\n');
             QVERIFY(r.Out.isEmpty());
         }
+    }
+
+    void render_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("pages");
+        const QString shared = QStringLiteral(WAVELOOK_SHARED_DATA);
+        QTest::newRow("pdf") << Sample << "s.pdf" << QStringList{} << 1;
+        QTest::newRow("png with heading, labels, margins")
+            << Sample << "s.png"
+            << QStringList{"--caption", "--labels", "-20:30.3,40:60", "--margins", "10,12,10,12",
+                           "--width",   "900"}
+            << 1;
+        // 24 analog charts of 100 pixels and the strips of 592 digital channels, twice their screen size
+        // on the page.
+        QTest::newRow("real record, pdf") << shared + "/tshort__COMTRADE.jl/1991-ascii-sel.cfg"
+                                          << "sel.pdf" << QStringList{"--caption", "--labels", "10:50"} << 7;
+    }
+    void render() {
+        QFETCH(QString, record);
+        QFETCH(QString, out);
+        QFETCH(QStringList, extra);
+        QFETCH(int, pages);
+        if (!QFileInfo::exists(record)) QSKIP("the shared records are not here (WAVELOOK_SHARED_DATA)");
+        QTemporaryDir dir;
+        const QString target = dir.filePath(out);
+        const TRun r = Cli(QStringList{"render", record, "--out", target} + extra);
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+        QCOMPARE(Keys(o), Sorted({"pages", "files"}));
+        QCOMPARE(o["pages"].toInt(), pages);
+        QStringList files;
+        for (const QJsonValue& f : o["files"].toArray()) files.append(f.toString());
+        if (out.endsWith(".pdf")) {
+            QCOMPARE(files, QStringList{target});
+            QCOMPARE(CountPdfPages(target), pages);
+            return;
+        }
+        // One PNG per page, "-k" before the extension; A4 at 300 dpi.
+        QCOMPARE(files.size(), pages);
+        QCOMPARE(files[0], dir.filePath("s-1.png"));
+        const QImage page(files[0]);
+        QCOMPARE(page.size(), QSize(2479, 3508));
+        // Nothing outside the printable area (10 and 12 mm margins: 118 and 142 dots).
+        const QRect printable(118, 142, 2479 - 236, 3508 - 284);
+        const QRect ink = InkBox(page, page.rect());
+        QVERIFY(printable.contains(ink));
+        QCOMPARE(ink.left(), printable.left());
+        // The heading's two lines sit centred over the printable area, above the label strips.
+        const QRect heading = InkBox(page, QRect(printable.left(), printable.top(), printable.width(), 60));
+        QVERIFY(!heading.isNull());
+        QVERIFY(qAbs((heading.left() + heading.right()) / 2 - printable.center().x()) <= 3);
+    }
+
+    void renderFailures_data() {
+        QTest::addColumn<QStringList>("arguments"); // after "render"; REC is the sample, OUT a new file
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message"); // for status 1
+        QTest::newRow("no output") << QStringList{"REC"} << 2 << QString();
+        QTest::newRow("output neither pdf nor png") << QStringList{"REC", "--out", "x.txt"} << 2 << QString();
+        QTest::newRow("width too small")
+            << QStringList{"REC", "--out", "OUT", "--width", "10"} << 2 << QString();
+        QTest::newRow("width not a number")
+            << QStringList{"REC", "--out", "OUT", "--width", "wide"} << 2 << QString();
+        QTest::newRow("three margins")
+            << QStringList{"REC", "--out", "OUT", "--margins", "1,2,3"} << 2 << QString();
+        QTest::newRow("margin over 300")
+            << QStringList{"REC", "--out", "OUT", "--margins", "1,2,3,301"} << 2 << QString();
+        QTest::newRow("label with three ends")
+            << QStringList{"REC", "--out", "OUT", "--labels", "1:2:3"} << 2 << QString();
+        QTest::newRow("label not numbers")
+            << QStringList{"REC", "--out", "OUT", "--labels", "a:b"} << 2 << QString();
+        QTest::newRow("seven labels")
+            << QStringList{"REC", "--out", "OUT", "--labels", "1:2,1:2,1:2,1:2,1:2,1:2,1:2"} << 1
+            << "Временных меток может быть не более 6.";
+        QTest::newRow("margins leave no room")
+            << QStringList{"REC", "--out", "OUT", "--margins", "110,10,110,10"} << 1
+            << "Поля не оставляют на странице места для печати.";
+        QTest::newRow("no record") << QStringList{"/nonexistent-folder/rec.cfg", "--out", "OUT"} << 1
+                                   << "Такого файла не существует: /nonexistent-folder/rec.cfg";
+        QTest::newRow("output cannot be written")
+            << QStringList{"REC", "--out", "/nonexistent-folder/x.pdf"} << 1
+            << "Не удалось записать файл «/nonexistent-folder/x.pdf».";
+    }
+    void renderFailures() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        arguments.replaceInStrings(QRegularExpression("^REC$"), Sample);
+        arguments.replaceInStrings(QRegularExpression("^OUT$"), dir.filePath("out.pdf"));
+        const TRun r = Cli(QStringList{"render"} + arguments);
+        QCOMPARE(r.Code, code);
+        QVERIFY(r.Out.isEmpty());
+        if (code == 1) QCOMPARE(QString::fromUtf8(r.Err), message + u'\n');
+        if (code == 2) QVERIFY(r.Err.contains("wavelook-cli render"));
+        QVERIFY(!QFile::exists(dir.filePath("out.pdf")));
     }
 
     void encoding() {

@@ -255,7 +255,10 @@ private Q_SLOTS:
         TfrmOscil* w = OpenAndWait(Sample);
         QVERIFY(w);
         w->ComTrade->AFrameList()->DisplayList.first()->SetFrameHeight(150);
-        qobject_cast<QMdiSubWindow*>(w->parentWidget())->resize(900, 640);
+        // A first run opens it maximized; the user restores it, then sizes it.
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        sub->showNormal();
+        sub->resize(900, 640);
         fMain->MdiArea()->closeAllSubWindows();
         Stop();
         Start();

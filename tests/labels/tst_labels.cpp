@@ -99,6 +99,8 @@ class TestLabels : public QObject {
 
 private Q_SLOTS:
     void init() {
+        fMain.reset(); // a failed init() is not followed by cleanup()
+        fDm.reset();
         fDir = std::make_unique<QTemporaryDir>();
         fMessages.clear();
         MessageBoxSeam() = [this](QWidget*, QMessageBox::Icon Icon, const QString& Caption,
@@ -113,6 +115,7 @@ private Q_SLOTS:
         fDm = std::make_unique<Tdm>(fDir->filePath("Config.ini"));
         fMain = std::make_unique<TfrmMain>();
         InstallTimeLables(*fMain);
+        fMain->setWindowState(Qt::WindowNoState); // a first run opens maximized on the small offscreen screen
         fMain->resize(1300, 860);
         fMain->show();
         fOscil = fMain->OpenFile(Sample);

@@ -1,0 +1,150 @@
+#pragma once
+// The template of one open record: its template file (.cve beside the record) with the visible channels and
+// the computed charts, and the evaluation of computed charts from formulas over the record's charts.
+
+#include "uChartViews.h"
+#include "uFormula.h"
+#include "uGlobal.h"
+#include "uIniFile.h"
+#include "uSourceChart.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The sample times of a computed chart, from source 1's points: row times in microseconds (x = time / 1000).
+struct TXValues {
+    const std::int32_t* TimeUs = nullptr;
+    std::size_t Count = 0;
+};
+
+// How an evaluation is followed from another thread. Without a cancel flag it cannot be stopped.
+struct TEvalControl {
+    const std::atomic<bool>* Cancel = nullptr;
+    // Samples done so far: the value loop's, then the angle loop's.
+    std::atomic<std::size_t>* Done = nullptr;
+    // Threads evaluating samples in parallel (0: one per core); the results do not depend on it.
+    int Threads = 0;
+};
+
+// One line of ChartCreate read from the file, ready to be re-created.
+struct TSavedChart {
+    QString Key;
+    QStringList ChartsNameAr;
+    TAnalog AnalogInfo;
+    QString FormulaValue;
+    QString FormulaAngle;
+};
+
+// Computed charts re-created from one template file at most: a file can hold anything.
+constexpr int MaxSavedCharts = 64;
+
+class TTamplate {
+public:
+    // Opens FileName if it exists and ends in ".cve", else FileName + ".cve" (created by the first write).
+    // Raises "FileName is impty" for an empty name.
+    explicit TTamplate(const QString& FileName);
+    TTamplate(const TTamplate&) = delete;
+    TTamplate& operator=(const TTamplate&) = delete;
+    ~TTamplate();
+
+    // Evaluates the formulas of re-created charts; its event is InpGetValue.
+    TFormulaProgram Inp;
+    TAnalogViewList* fAFrameList = nullptr;
+    TDigitalViewList* fDFrameList = nullptr;
+    // The sources of the chart being re-created.
+    TAChartAr fAChartAr;
+    TAddNewCht fAddNewCht;
+    // Shows the boxes of re-creating charts (evaluation boxes and the plain ones), in order.
+    TShowMessage OnMessage;
+    // Passed to every evaluation this object starts.
+    TEvalControl Control;
+
+    const QString& FileName() const { return fFileName; }
+    TIniFile* Ini() const { return fIni.get(); }
+
+    // Adds the view of a new computed chart (AddNewCht) and computes it: the value formula for every sample,
+    // range-checked against Analog.min/max (a value outside, or NaN, is a gap point), the after-load
+    // measurement series, then the angle formula overwriting every angle. Boxes go to ShowMessage in order;
+    // a failure ends with "График не создан." and false, and the view is removed again. Raises "Ошибка
+    // создания нового графика" when the callback gives no view.
+    static bool CreateNewChart(const TAnalog& Analog, TFormulaProgram& Calculate, const QString& FormulaValue,
+                               const QString& FormulaAngle, TXValues XValues, const TAddNewCht& AddNewCht,
+                               const TShowMessage& ShowMessage, const TEvalControl& Control = {});
+    // The computing steps of CreateNewChart, for callers that add the view themselves (and may run this on
+    // another thread): fills Chart, appends the boxes to Messages, true when the chart was computed. False
+    // without boxes when cancelled.
+    static bool CalcNewChart(TComputedChart& Chart, const TAnalog& Analog, TFormulaProgram& Calculate,
+                             const QString& FormulaValue, const QString& FormulaAngle, TXValues XValues,
+                             std::vector<TChartMessage>& Messages, const TEvalControl& Control = {});
+
+    // The resolver of formula names over the source charts AChartAr; Sender's Tag is the sample index.
+    // Gives the value and sets Done, leaves an unknown name (or ZF / ANGLE_ZF with wrong arguments)
+    // unhandled, or raises EFormulaBox with an error box's text. Safe to call from several threads.
+    static void CalckValue(const TAChartAr& AChartAr, TFormulaProgram* Sender, const TIdentifier& Identifier,
+                           TVariant& Value, TFormulaArgs Args, bool& Done);
+    // Inp's unknown-name event: CalckValue over fAChartAr.
+    void InpGetValue(TFormulaProgram* Sender, const TIdentifier& Identifier, TVariant& Value,
+                     TFormulaArgs Args, bool& Done);
+
+    // Re-creates every computed chart saved in the file (or Ini), in ChartCreate order.
+    void CreateSavedChart();
+    void CreateSavedChart(TIniFile* Ini);
+    // Re-creates one chart from its saved source names, channel description and formulas.
+    void CreateSavedChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
+                          const QString& FormulaValue, const QString& FormulaAngle);
+
+    // Applies AView to the analog views: with the section, a view is visible exactly when a key equals its
+    // name (both trimmed); without it nothing changes. The list form takes ready "key=value" lines.
+    void LoadAnalogChanelView();
+    void LoadAnalogChanelView(TIniFile* Ini);
+    void LoadAnalogChanelView(TIniFile* Ini, TAnalogViewList* AFrameList);
+    void LoadAnalogChanelView(const QStringList& VisebleList, TAnalogViewList* AFrameList);
+    // Rewrites AView with the names of the visible views in load order (or the given names).
+    void SaveAnalogChanelView();
+    void SaveAnalogChanelView(TIniFile* Ini);
+    void SaveAnalogChanelView(TIniFile* Ini, TAnalogViewList* AFrameList);
+    void SaveAnalogChanelView(TIniFile* Ini, const QStringList& VisebleList);
+    // The same for DView and the digital strips.
+    void LoadDiscretChanelView();
+    void LoadDiscretChanelView(TIniFile* Ini);
+    void LoadDiscretChanelView(TIniFile* Ini, TDigitalViewList* DFrameList);
+    void LoadDiscretChanelView(const QStringList& VisebleList, TDigitalViewList* DFrameList);
+    void SaveDiscretChanelView();
+    void SaveDiscretChanelView(TIniFile* Ini);
+    void SaveDiscretChanelView(TIniFile* Ini, TDigitalViewList* DFrameList);
+    void SaveDiscretChanelView(TIniFile* Ini, const QStringList& VisebleList);
+
+    // Writes one computed chart: its ChartCreate line (replacing one of the same name) and its section.
+    // Raises the INI store's write error, and refuses a name or formula the file could not give back.
+    void SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
+                         const QString& FormulaValue, const QString& FormulaAngle);
+    void SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
+                         const QString& FormulaValue, const QString& FormulaAngle, TIniFile* Ini);
+
+    // The steps of CreateSavedChart, for a caller that evaluates off its own thread.
+    //
+    // The ChartCreate lines (key, section) in file order, at most MaxSavedCharts of them (a plain message
+    // tells when more were left).
+    QList<QPair<QString, QString>> ChartCreateLines(TIniFile* Ini);
+    // One ChartCreate line; false after the plain message when its section or keys are missing or empty.
+    bool ReadSavedChart(TIniFile* Ini, const QString& Key, const QString& Section, TSavedChart& Chart);
+    // Fills fAChartAr for ChartsNameAr and gives the sample times; false after a message when the chart
+    // cannot be created (a source missing, or no source 1 to take the times from).
+    bool PrepareSavedChart(const QStringList& ChartsNameAr, TXValues& XValues);
+    // The first view in load order named exactly ChartName; -1 when none.
+    int FindChart(const QString& ChartName) const;
+
+private:
+    void Show(const TChartMessage& Message);
+
+    QString fFileName;
+    std::unique_ptr<TIniFile> fIni;
+};
