@@ -15,9 +15,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -192,6 +193,17 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(),
                  QStringLiteral("Variant device_Variant station (прочитано 12 из 50 отсчётов)"));
         QCOMPARE(w->pb->maximum(), 50);
+
+        // A .cff record read as UTF-8 heads the recent records with that encoding.
+        QVERIFY(Generate({fDir->path(), "--name", "single", "--cff"}));
+        fMain->cbbCharPage->setCurrentText("UTF-8");
+        QVERIFY(OpenAndWait(Path("single.cff")));
+        QVERIFY(fMessages.isEmpty());
+        QCOMPARE(fDm->IniFile.ReadString("RecentFiles", "Encoding1", ""), QStringLiteral("UTF-8"));
+        fMain->FillRecentMenu();
+        QAction* first = fMain->mnuRecent->actions().value(0);
+        QVERIFY(first && first->isEnabled());
+        QCOMPARE(first->text(), QStringLiteral("&1 single.cff (UTF-8)"));
     }
 };
 
