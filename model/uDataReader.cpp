@@ -659,22 +659,26 @@ void TReader::DecodeAnalog(const char* Rows, std::size_t Count, std::uint64_t Ro
                 if (!(dst[i] >= lo && dst[i] <= hi))
                     Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
     } else {
-        // The smallest value of the type marks a missing one.
+        // The smallest value of the type marks a missing one: it is left out of the range, which then
+        // takes one unsigned comparison per value.
         constexpr std::int32_t Missing = std::numeric_limits<T>::min();
         T* dst;
         if constexpr (std::is_same_v<T, std::int16_t>)
             dst = column.Raw16() + Row0;
         else
             dst = column.Raw32() + Row0;
-        const std::int32_t lo = column.Min(), hi = column.Max();
+        const std::int32_t lo = std::max(column.Min(), Missing + 1), hi = column.Max();
+        const std::uint32_t base = static_cast<std::uint32_t>(lo);
+        const std::uint32_t span = hi < lo ? 0 : static_cast<std::uint32_t>(hi) - base;
+        const bool none = hi < lo; // no value is valid
         for (std::size_t i = 0; i < Count; ++i) {
             const T v = Load<T>(src + i * stride);
             dst[i] = v;
-            gaps |= (v == Missing) | (v < lo) | (v > hi);
+            gaps |= static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) - base > span;
         }
-        if (gaps)
+        if (gaps || none)
             for (std::size_t i = 0; i < Count; ++i)
-                if (dst[i] == Missing || dst[i] < lo || dst[i] > hi)
+                if (none || static_cast<std::uint32_t>(static_cast<std::int32_t>(dst[i])) - base > span)
                     Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
     }
 }
