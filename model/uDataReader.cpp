@@ -103,8 +103,9 @@ struct TChunk {
     std::uint64_t Lines = 0;
     std::uint64_t FirstRow = 0;
     // Results of the parse.
-    std::vector<std::vector<std::uint32_t>> Gaps; // per analog channel
-    std::vector<bool> Switched;                   // analog channels this chunk wrote as doubles
+    std::vector<std::vector<std::uint32_t>> Gaps;    // per analog channel
+    std::vector<std::vector<std::uint32_t>> Missing; // binary: the gaps that are marked missing
+    std::vector<bool> Switched;                      // analog channels this chunk wrote as doubles
     std::vector<std::uint8_t> DigitalFirst, DigitalLast;
     std::vector<std::vector<std::uint32_t>> Changes; // per digital channel
     std::optional<std::uint64_t> ErrorRow;
@@ -565,7 +566,14 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
         for (std::size_t k : Work)
             gaps.insert(gaps.end(), fChunks[k].Gaps[c].begin(), fChunks[k].Gaps[c].end());
         column.SetGaps(gaps);
-        if (column.IsInteger() || binary) continue;
+        if (binary) {
+            std::vector<std::uint32_t> missing;
+            for (std::size_t k : Work)
+                missing.insert(missing.end(), fChunks[k].Missing[c].begin(), fChunks[k].Missing[c].end());
+            column.SetMissing(missing);
+            continue;
+        }
+        if (column.IsInteger()) continue;
         // Chunks that never met a fractional value wrote integers: carry them over.
         for (std::size_t k : Work) {
             const TChunk& chunk = fChunks[k];
@@ -677,14 +685,18 @@ void TReader::DecodeAnalog(const char* Rows, std::size_t Count, std::uint64_t Ro
             gaps |= static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) - base > span;
         }
         if (gaps || none)
-            for (std::size_t i = 0; i < Count; ++i)
-                if (none || static_cast<std::uint32_t>(static_cast<std::int32_t>(dst[i])) - base > span)
-                    Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
+            for (std::size_t i = 0; i < Count; ++i) {
+                if (!none && static_cast<std::uint32_t>(static_cast<std::int32_t>(dst[i])) - base <= span)
+                    continue;
+                Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
+                if (dst[i] == Missing) Chunk.Missing[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
+            }
     }
 }
 
 void TReader::ParseBinaryChunk(TChunk& Chunk) {
     Chunk.Gaps.assign(fA, {});
+    Chunk.Missing.assign(fA, {});
     Chunk.Switched.assign(fA, false);
     Chunk.DigitalFirst.assign(fD, 0);
     Chunk.DigitalLast.assign(fD, 0);

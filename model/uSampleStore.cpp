@@ -40,6 +40,7 @@ void TAnalogColumn::Allocate(std::size_t Count) {
     fRaw64.reset();
     fGapBits.clear();
     fGapCount = 0;
+    fMissingBits.clear();
 }
 
 void TAnalogColumn::Allocate16(std::size_t Count) {
@@ -49,6 +50,7 @@ void TAnalogColumn::Allocate16(std::size_t Count) {
     fRaw64.reset();
     fGapBits.clear();
     fGapCount = 0;
+    fMissingBits.clear();
 }
 
 void TAnalogColumn::AllocateRaw64() {
@@ -62,6 +64,12 @@ void TAnalogColumn::SetGaps(const std::vector<std::uint32_t>& Rows) {
     fGapCount = Rows.size();
 }
 
+void TAnalogColumn::SetMissing(const std::vector<std::uint32_t>& Rows) {
+    if (Rows.empty()) return;
+    fMissingBits.assign((fCount + 63) / 64, 0);
+    for (std::uint32_t r : Rows) fMissingBits[r >> 6] |= std::uint64_t{1} << (r & 63);
+}
+
 void TAnalogColumn::AssignValues(const double* Values, std::size_t Count) {
     fA = 1.0;
     fB = 0.0;
@@ -72,6 +80,7 @@ void TAnalogColumn::AssignValues(const double* Values, std::size_t Count) {
     std::copy(Values, Values + Count, fRaw64.data());
     fGapBits.clear();
     fGapCount = 0;
+    fMissingBits.clear();
 }
 
 bool TDigitalColumn::Value(std::size_t Row) const {

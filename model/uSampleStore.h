@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -45,10 +46,15 @@ public:
         return fRaw16.empty() ? static_cast<double>(fRaw32[i]) : static_cast<double>(fRaw16[i]);
     }
     bool IsGap(std::size_t i) const { return fGapCount != 0 && (fGapBits[i >> 6] >> (i & 63)) & 1u; }
-    // The value as the chart holds it: scaled, or the raw value of a gap.
+    // A gap where the file marks the value as missing (extended reading): it has no value at all.
+    bool IsMissing(std::size_t i) const {
+        return !fMissingBits.empty() && (fMissingBits[i >> 6] >> (i & 63)) & 1u;
+    }
+    // The value as the chart holds it: scaled, or the raw value of a gap; NaN for a missing value.
     double Value(std::size_t i) const {
         const double raw = Raw(i);
-        return IsGap(i) ? raw : raw * fA + fB;
+        if (!IsGap(i)) return raw * fA + fB;
+        return IsMissing(i) ? std::numeric_limits<double>::quiet_NaN() : raw;
     }
     // Values [From, To) into Out, for bulk readers.
     void Values(std::size_t From, std::size_t To, double* Out) const;
@@ -76,6 +82,8 @@ public:
     void ReleaseRaw32() { fRaw32.reset(); }
     // Marks the given rows as gaps (each once, any order).
     void SetGaps(const std::vector<std::uint32_t>& Rows);
+    // Marks gaps whose raw value is the file's mark of a missing value (an integer that is no sample).
+    void SetMissing(const std::vector<std::uint32_t>& Rows);
     // Makes the column hold exactly these values (a computed channel): no scaling, no gaps.
     void AssignValues(const double* Values, std::size_t Count);
 
@@ -89,6 +97,7 @@ private:
     TColumnBuffer<double> fRaw64;
     std::vector<std::uint64_t> fGapBits;
     std::size_t fGapCount = 0;
+    std::vector<std::uint64_t> fMissingBits;
 };
 
 // One digital channel as the value of its first row and the rows where the value changes.

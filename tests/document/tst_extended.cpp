@@ -3,6 +3,7 @@
 // fewer rows than claimed).
 
 #include "UComTrade.h"
+#include "uAFrameList.h"
 #include "uDm.h"
 #include "uMain.h"
 #include "uMessages.h"
@@ -182,6 +183,21 @@ private Q_SLOTS:
         QCOMPARE(fMessages[0],
                  QStringLiteral("Ошибка открытия файла. Файла с таким именем и расширение .dat или "
                                 ".cfg не существует."));
+    }
+
+    void missingValuesLeaveTheRange() {
+        // A relay's BINARY record whose fourth channel holds only missing values (-32768): those are no
+        // values, so the charts keep the range of the three currents.
+        const QString path = QStringLiteral(WAVELOOK_SHARED_DATA "/Nazir__COMTRADE/test_binary.cfg");
+        if (!QFileInfo::exists(path)) QSKIP("the shared records are not here (WAVELOOK_SHARED_DATA)");
+        fMain->actExtendedReading->trigger();
+        TfrmOscil* w = OpenAndWait(path);
+        QVERIFY(w);
+        QVERIFY(fMessages.isEmpty());
+        const TAFrameList* list = w->ComTrade->AFrameList();
+        QVERIFY(list->fMin0 > -1000 && list->fMin0 < -800);
+        QVERIFY(list->fMax0 > 800 && list->fMax0 < 1000);
+        QCOMPARE(list->ChtList[3]->cht->LeftAxis()->Minimum(), list->fMin0);
     }
 
     void fewerRowsThanClaimed() {

@@ -274,8 +274,14 @@ private Q_SLOTS:
                     const bool gap = isMissing || raw < -limit || raw > limit;
                     const TAnalogColumn& column = store.Analog[std::size_t(c)];
                     QVERIFY2(column.IsGap(i) == gap, qPrintable(QString("row %1 channel %2").arg(r).arg(c)));
-                    QVERIFY2(Same(column.Value(i), gap ? raw : raw * (c + 0.5) + (c - 1)),
+                    // A missing value has none; its raw value stays as the file marks it.
+                    const double value = isMissing ? std::numeric_limits<double>::quiet_NaN()
+                                         : gap     ? raw
+                                                   : raw * (c + 0.5) + (c - 1);
+                    QVERIFY2(Same(column.Value(i), value),
                              qPrintable(QString("row %1 channel %2: %3").arg(r).arg(c).arg(column.Value(i))));
+                    QVERIFY(Same(column.Raw(i), raw));
+                    QCOMPARE(column.IsMissing(i), isMissing && (type == u"binary" || type == u"binary32"));
                 }
                 for (int d = 0; d < D; ++d)
                     QCOMPARE(store.Digital[std::size_t(d)].Value(i), bool(((r / (d + 3)) % 2) ^ (d % 2)));
