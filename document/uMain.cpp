@@ -501,7 +501,7 @@ void TfrmMain::CheckExtendedReading(const QString& FileName, TEncoding Encoding)
                 if (!lblExtendedHint) {
                     lblExtendedHint = new QLabel(statusBar());
                     lblExtendedHint->setObjectName(QStringLiteral("lblExtendedHint"));
-                    statusBar()->addWidget(lblExtendedHint, 1);
+                    statusBar()->insertWidget(0, lblExtendedHint, 1); // first, where the eye starts
                 }
                 lblExtendedHint->setText(
                     QStringLiteral("Осцилограмму «%1» можно открыть, включив в меню «Файл» команду "
