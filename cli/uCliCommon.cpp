@@ -67,7 +67,7 @@ void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& St
     const QString point = QLocale().decimalPoint();
     if (point.size() == 1 && point[0].unicode() < 128)
         options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());
-    ReadRecord(Args.File, TLoadOptions(Args.Encoding, Args.Extended), Data, Cfg, Store, {}, options);
+    ReadRecord(Args.File, Args.LoadOptions(), Data, Cfg, Store, {}, options);
 }
 
 void WriteJson(const TJsonWriter& Json) {

@@ -24,6 +24,8 @@ struct TCliArgs {
     QMap<QString, QString> Values;
     QSet<QString> Flags;
 
+    // How to read the record, for commands that open it through the document.
+    TLoadOptions LoadOptions() const { return TLoadOptions(Encoding, Extended); }
     bool Has(const QString& Name) const { return Values.contains(Name) || Flags.contains(Name); }
     QString Value(const QString& Name, const QString& Default = QString()) const {
         return Values.value(Name, Default);

@@ -395,6 +395,14 @@ private Q_SLOTS:
         QCOMPARE(at["index"].toInt(), 13);
         QCOMPARE(at["time_ms"].toDouble(), -90.0);
 
+        // A command that opens the record through the document reads it so too.
+        QCOMPARE(Cli({"render", rec, "--out", dir.filePath("rec.png")}).Code, 1);
+        const TRun render =
+            Cli({"render", dir.filePath("single.cff"), "--extended", "--out", dir.filePath("rec.png")});
+        QCOMPARE(render.Err, QByteArray());
+        QCOMPARE(render.Code, 0);
+        QVERIFY(QFileInfo::exists(dir.filePath("rec-1.png")));
+
         // The encodings of extended reading need it.
         QCOMPARE(Cli({"info", rec, "--encoding", "utf8"}).Code, 2);
         QCOMPARE(Cli({"info", rec, "--extended", "--encoding", "utf8"}).Code, 0);
