@@ -110,6 +110,7 @@ struct TChunk {
     std::vector<std::vector<std::uint32_t>> Changes; // per digital channel
     std::optional<std::uint64_t> ErrorRow;
     QString ErrorMessage;
+    bool TimeError = false; // the error is a time outside the store's range
 };
 
 enum TRowResult { rrOk, rrBad, rrTime };
@@ -440,6 +441,7 @@ void TReader::ParseChunk(TChunk& Chunk) {
             if (result != rrOk) {
                 RowError(lineBegin, lineEnd, row, Chunk);
                 if (result == rrTime) Chunk.ErrorMessage = TimeRangeMessage.arg(row + 1);
+                Chunk.TimeError = result == rrTime;
                 PublishError(row);
                 return;
             }
@@ -551,8 +553,19 @@ void TReader::Run(const TOnProcess& OnProcess) {
 
     // A file cut or extended while it was read gives rows that do not belong together.
     if (fFile.Changed()) throw Exception(FieldCountMessage);
-    for (std::size_t k : work)
-        if (fChunks[k].ErrorRow) throw Exception(fChunks[k].ErrorMessage);
+    for (std::size_t k : work) {
+        const TChunk& chunk = fChunks[k];
+        if (!chunk.ErrorRow) continue;
+        // Extended: rows past those the configuration counts are read while they are rows; what follows
+        // the first that is none (a footer, a signature) is no part of the record.
+        if (!fExtended || chunk.TimeError || fCfg.endsamp == 0 || *chunk.ErrorRow < fCfg.endsamp)
+            throw Exception(chunk.ErrorMessage);
+        fRows = *chunk.ErrorRow;
+        fStore.Time.Truncate(fRows);
+        for (TAnalogColumn& column : fStore.Analog) column.Truncate(fRows);
+        std::erase_if(work, [&](std::size_t w) { return fChunks[w].FirstRow >= fRows; });
+        break;
+    }
     // Past the end of the file a row reads as an empty line.
     if (!fExtended && fRows < fCfg.endsamp) throw Exception(FieldCountMessage);
     Assemble(work);
@@ -598,7 +611,8 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
                 column.Changes.push_back(static_cast<std::uint32_t>(chunk.FirstRow));
             }
             column.Changes.insert(column.Changes.end(), chunk.Changes[d].begin(), chunk.Changes[d].end());
-            last = chunk.DigitalLast[d];
+            // A chunk cut short (extended reading ends the rows there) has no last values; it is the last.
+            if (!chunk.DigitalLast.empty()) last = chunk.DigitalLast[d];
         }
     }
 }

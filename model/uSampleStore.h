@@ -1,6 +1,7 @@
 #pragma once
 // The samples of one record, stored once, column by column, for every view and measurement to read.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -23,6 +24,8 @@ public:
         fData.reset();
         fCount = 0;
     }
+    // Keeps only the first Count elements (the memory stays).
+    void Truncate(std::size_t Count) { fCount = std::min(fCount, Count); }
 
 private:
     std::unique_ptr<T[]> fData;
@@ -77,6 +80,8 @@ public:
     std::int32_t* Raw32() { return fRaw32.data(); }
     std::int16_t* Raw16() { return fRaw16.data(); }
     double* Raw64() { return fRaw64.data(); }
+    // Keeps only the first Count rows; before SetGaps.
+    void Truncate(std::size_t Count) { fCount = std::min(fCount, Count); }
     // Switches to double raw values; rows already written as integers are converted by the caller.
     void AllocateRaw64();
     void ReleaseRaw32() { fRaw32.reset(); }

@@ -463,6 +463,13 @@ private Q_SLOTS:
                                    << fieldCount + "2" << fieldCount + "2";
         QTest::newRow("fewer rows") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\n") << fieldCount
                                     << "";
+        QTest::newRow("a footer after the rows")
+            << -1 << "" << BaseRows + "4,3000,1,1,0\nend of record\n5,4000,1,1,0\n"
+            << ""
+            << "";
+        QTest::newRow("a bad row among the rows counted")
+            << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\nend of record\n")
+            << fieldCount + "end of record" << fieldCount + "end of record";
         QTest::newRow("blank line in the middle")
             << -1 << "" << QByteArray("1,0,10,-5,1\n\n3,2000,14,7,1\n") << fieldCount << fieldCount;
         QTest::newRow("times beyond 35 minutes")
@@ -489,6 +496,12 @@ private Q_SLOTS:
         QCOMPARE(ErrorOf([&] { Read(dir.filePath("r.cfg"), false, cfg, store); }), standard);
         QCOMPARE(ErrorOf([&] { Read(dir.filePath("r.cfg"), true, cfg, store); }), extended);
         if (extended.isEmpty()) QVERIFY(store.Rows() >= 2);
+        // Rows past endsamp are read up to the first that is none.
+        if (QTest::currentDataTag() == QLatin1String("a footer after the rows")) {
+            QCOMPARE(store.Rows(), std::size_t(4));
+            QCOMPARE(store.Analog[0].Count(), std::size_t(4));
+            QCOMPARE(store.Time[3], 3000 - 100000);
+        }
     }
 
     void encodings() {
