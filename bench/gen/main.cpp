@@ -558,7 +558,8 @@ long long variantRaw(long long r, int c) {
 std::string timeOfDay(long long us, int digits) {
     char buf[64];
     const long long s = us / 1000000;
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%06lld", s / 3600, s / 60 % 60, s % 60, us % 1000000);
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%06lld", s / 3600, s / 60 % 60, s % 60,
+                  us % 1000000);
     std::string t = buf;
     if (digits == 9) t += "000";
     return t;
@@ -568,7 +569,7 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
     const bool r1991 = v.rev == 1991;
     if (v.rows < 0) v.rows = v.rates.empty() ? 100 : v.rates.back().endsamp;
     if (v.rates.empty() && !v.stamps) v.rates.push_back({1000, v.rows});
-    const std::string ft = !v.ft.empty()                      ? v.ft
+    const std::string ft = !v.ft.empty()                  ? v.ft
                            : v.type == DataType::Ascii    ? "ASCII"
                            : v.type == DataType::Binary   ? "BINARY"
                            : v.type == DataType::Binary32 ? "BINARY32"
@@ -593,8 +594,8 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
         std::snprintf(ab, sizeof ab, "%.1f,%d", c + 0.5, c - 1);
         std::string l = field(std::to_string(c + 1)) + "," + field("A" + std::to_string(c + 1)) + "," +
                         field(phases[c % 3]) + "," + field("L1") + "," +
-                        field(v.lenient && c == 1 ? "" : "A") + "," + ab + "," + (v.lenient ? " " : "0") + "," +
-                        field(v.lenient ? realLimits[t][0] : limits[t][0]) + "," +
+                        field(v.lenient && c == 1 ? "" : "A") + "," + ab + "," + (v.lenient ? " " : "0") +
+                        "," + field(v.lenient ? realLimits[t][0] : limits[t][0]) + "," +
                         field(v.lenient ? realLimits[t][1] : limits[t][1]);
         if (!r1991) l += ",1,1," + field("P");
         if (v.lenient) l += ",";
@@ -616,7 +617,8 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
         line("0," + std::to_string(v.rows));
     } else {
         line(std::to_string(v.rates.size()));
-        for (const Rate& r : v.rates) line(field(std::to_string(r.samp)) + "," + field(std::to_string(r.endsamp)));
+        for (const Rate& r : v.rates)
+            line(field(std::to_string(r.samp)) + "," + field(std::to_string(r.endsamp)));
     }
     constexpr long long firstUs = (10LL * 3600 + 22 * 60 + 31) * 1000000 + 400000;
     const int digits = v.rev == 2013 ? 9 : 6;
@@ -652,7 +654,8 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
             const bool missing = v.missing && (r + c) % 11 == 3;
             const long long raw = variantRaw(r, c);
             if (v.type == DataType::Float32) {
-                const float f = missing ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(raw) / 4;
+                const float f =
+                    missing ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(raw) / 4;
                 std::uint32_t bits;
                 std::memcpy(&bits, &f, 4);
                 p = putLE(p, bits, 4);
@@ -676,8 +679,9 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
         std::string all = "--- file type: CFG ---\r\n" + cfg + "--- file type: INF ---\r\n" +
                           "[Public Record_Information]\r\nSource=wavelook-gen\r\n" +
                           "--- file type: HDR ---\r\nSynthetic record\r\n";
-        all += v.type == DataType::Ascii ? "--- file type: DAT ASCII ---\r\n"
-                                         : "--- file type: DAT " + ft + ": " + std::to_string(dat.size()) + " ---\r\n";
+        all += v.type == DataType::Ascii
+                   ? "--- file type: DAT ASCII ---\r\n"
+                   : "--- file type: DAT " + ft + ": " + std::to_string(dat.size()) + " ---\r\n";
         all += dat;
         OutFile out(dir / (name + ".cff"));
         out.write(all);
@@ -801,7 +805,8 @@ int run(const std::vector<std::string>& args) {
         std::string name;
         for (std::size_t i = 2; i < args.size(); ++i) {
             const std::string& o = args[i];
-            if (o == "--missing" || o == "--no-stamps" || o == "--scramble" || o == "--lenient" || o == "--cff") {
+            if (o == "--missing" || o == "--no-stamps" || o == "--scramble" || o == "--lenient" ||
+                o == "--cff") {
                 (o == "--missing"     ? v.missing
                  : o == "--no-stamps" ? v.noStamps
                  : o == "--scramble"  ? v.scramble
