@@ -430,7 +430,7 @@ void makeBench(const std::filesystem::path& dir, const std::string& name, long l
     for (int c = 0; c < kAnalogs; ++c) {
         const int bay = c / 8;
         const Kind& kind = kKinds[c % 8];
-        const std::string ccbm = "L" + std::to_string(bay + 1);
+        const std::string ccbm = std::string("L") + std::to_string(bay + 1);
         analogs.push_back({ccbm + " " + kind.id, kind.ph, ccbm, kind.current ? "A" : "kV",
                            kind.current ? "0.1" : "0.01", kind.current ? 1000 : 110000,
                            kind.current ? 1 : 100});
@@ -448,8 +448,9 @@ void makeBench(const std::filesystem::path& dir, const std::string& name, long l
 
     std::vector<DigitalDef> digitals;
     for (int d = 0; d < kDigitals; ++d)
-        digitals.push_back({"L" + std::to_string(d / 16 + 1) + " DI" + std::to_string(d % 16 + 1),
-                            "L" + std::to_string(d / 16 + 1), d % 16 == 15 ? 1 : 0});
+        digitals.push_back(
+            {std::string("L") + std::to_string(d / 16 + 1) + " DI" + std::to_string(d % 16 + 1),
+             std::string("L") + std::to_string(d / 16 + 1), d % 16 == 15 ? 1 : 0});
 
     // A few state changes per digital channel, at fixed pseudo-random rows.
     Rng rng(0xC0FFEEull + static_cast<std::uint64_t>(rows));
@@ -592,18 +593,23 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
     for (int c = 0; c < v.analogs; ++c) {
         char ab[64];
         std::snprintf(ab, sizeof ab, "%.1f,%d", c + 0.5, c - 1);
-        std::string l = field(std::to_string(c + 1)) + "," + field("A" + std::to_string(c + 1)) + "," +
-                        field(phases[c % 3]) + "," + field("L1") + "," +
-                        field(v.lenient && c == 1 ? "" : "A") + "," + ab + "," + (v.lenient ? " " : "0") +
-                        "," + field(v.lenient ? realLimits[t][0] : limits[t][0]) + "," +
-                        field(v.lenient ? realLimits[t][1] : limits[t][1]);
+        // Appended piece by piece: chains of + on temporaries trip GCC 12's -Wrestrict at -O3.
+        std::string l;
+        for (const std::string& f :
+             {field(std::to_string(c + 1)), field(std::string("A") + std::to_string(c + 1)),
+              field(phases[c % 3]), field("L1"), field(v.lenient && c == 1 ? "" : "A"), std::string(ab),
+              std::string(v.lenient ? " " : "0"), field(v.lenient ? realLimits[t][0] : limits[t][0]),
+              field(v.lenient ? realLimits[t][1] : limits[t][1])}) {
+            if (!l.empty()) l += ',';
+            l += f;
+        }
         if (!r1991) l += ",1,1," + field("P");
         if (v.lenient) l += ",";
         line(l);
     }
     for (int d = 0; d < v.digitals; ++d) {
         const std::string n = std::to_string(v.lenient ? v.analogs + d + 1 : d + 1);
-        const std::string id = "D" + std::to_string(d + 1);
+        const std::string id = std::string("D") + std::to_string(d + 1);
         if (r1991)
             line(n + "," + id + ",0");
         else if (v.lenient)
