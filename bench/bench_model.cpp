@@ -35,6 +35,27 @@ void BM_ReadDataFile(benchmark::State& State) {
 }
 BENCHMARK(BM_ReadDataFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The 10^6 rows as a BINARY record, read with extended reading.
+void BM_ReadBinaryFile(benchmark::State& State) {
+    const QString base = RecordDir() + QStringLiteral("/bench_1000000_binary");
+    if (!QFileInfo::exists(base + ".dat")) {
+        State.SkipWithError("record missing: run scripts/bench.sh");
+        return;
+    }
+    TCfgFile cfg;
+    LoadCfgFile(base + ".cfg", TLoadOptions(TEncoding::Windows, true), cfg);
+    TRateTime timeBase;
+    timeBase.CreateRateSegments(cfg);
+    const double bytes = static_cast<double>(QFileInfo(base + ".dat").size());
+    for (auto _ : State) {
+        TSampleStore store;
+        ReadDataFile(base + ".dat", cfg, timeBase, store);
+        benchmark::DoNotOptimize(store.Time.data());
+    }
+    State.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadBinaryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The 10^6-row record, loaded once for the measurement benchmarks.
 const TSampleStore* BenchStore(TCfgFile& Cfg) {
     static TCfgFile cfg;

@@ -66,8 +66,11 @@ void TAFrameList::GetYMinMaxFromAllCht(double& Min, double& Max) const {
     Min = std::numeric_limits<double>::max();
     Max = -std::numeric_limits<double>::max();
     for (const TAFrame1* frame : ChtList) {
-        Min = std::min(Min, frame->Series->MinYValue());
-        Max = std::max(Max, frame->Series->MaxYValue());
+        double lo = frame->Series->MinYValue(), hi = frame->Series->MaxYValue();
+        // Only missing values (extended reading): as a series without points.
+        if (!(lo <= hi)) lo = hi = 0;
+        Min = std::min(Min, lo);
+        Max = std::max(Max, hi);
     }
 }
 

@@ -127,13 +127,22 @@ QSize TTimeLine::sizeHint() const {
 void TTimeLine::CreateTimeLine(int nrates, double samp, double timemult, TDateTime FirstTime,
                                TDateTime TrigerTime) {
     fRateTime.CreateTimeLine(nrates, samp, timemult, FirstTime, TrigerTime);
+    PlaceTrigger();
+}
+
+void TTimeLine::CreateRateSegments(const TCfgFile& Cfg) {
+    fRateTime.CreateRateSegments(Cfg);
+    PlaceTrigger();
+}
+
+void TTimeLine::PlaceTrigger() {
     TChartAxis* axis = cht->BottomAxis();
     // The initial maximum (24) stays above the minimum, which is never positive.
     axis->SetMinimum(-static_cast<double>(fRateTime.Befo()) / 1000);
     axis->SetMaximumOffset(50);
     axis->SetMinimumOffset(50);
-    MinTime->SetText(QStringLiteral("Tмин  = ") + FormatDateTime(DateTimePattern, FirstTime));
-    Triger->SetText(QStringLiteral("Tсраб = ") + FormatDateTime(DateTimePattern, TrigerTime));
+    MinTime->SetText(QStringLiteral("Tмин  = ") + FormatDateTime(DateTimePattern, FirstTime()));
+    Triger->SetText(QStringLiteral("Tсраб = ") + FormatDateTime(DateTimePattern, TrigerTime()));
 }
 
 std::int32_t TTimeLine::GetRateTime(std::int32_t timestamp, std::int32_t n) const {

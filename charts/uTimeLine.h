@@ -38,6 +38,8 @@ public:
     // Stores the record's time base and places the trigger; raises "nrates не равен одному" (through the
     // model's rule) unless exactly one rate is given, and then sets nothing up.
     void CreateTimeLine(int nrates, double samp, double timemult, TDateTime FirstTime, TDateTime TrigerTime);
+    // Extended reading: the same with the record's rate segments or time stamps (TRateTime's rule).
+    void CreateRateSegments(const TCfgFile& Cfg);
     // Row time in µs from the trigger; the data reader calls the same rule through RateTime().
     std::int32_t GetRateTime(std::int32_t timestamp, std::int32_t n) const;
     const TRateTime& RateTime() const { return fRateTime; }
@@ -93,6 +95,9 @@ public:
     QSize sizeHint() const override;
 
 private:
+    // The axis and the time texts once the time base is known.
+    void PlaceTrigger();
+
     // The model keeps these four privately; the rest of the time base is read from fRateTime.
     TRateTime fRateTime;
     TTimeLineNotifyEvent fOnXZoom;

@@ -17,6 +17,7 @@ void PrintUsage() {
     for (const TCliCommand* c : commands)
         for (const QString& line : c->Usage.split(QLatin1Char('\n')))
             text += QStringLiteral("  wavelook-cli ") + line + QLatin1Char('\n');
+    text += CommonFileOptions;
     std::fputs(text.toUtf8().constData(), stderr);
 }
 

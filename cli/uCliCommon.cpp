@@ -1,12 +1,18 @@
 #include "uCliCommon.h"
 
-#include "uDataReader.h"
 #include "uFormat.h"
-#include "uTimeBase.h"
+#include "uRecord.h"
 
 #include <QLocale>
 
 #include <cstdio>
+
+const QString CommonFileOptions = QStringLiteral(
+    "Для команд с ФАЙЛОМ:\n"
+    "  --encoding windows|cp866  кодировка файла конфигурации\n"
+    "  --extended                расширенное чтение: COMTRADE 1991–2013, BINARY, BINARY32, FLOAT32,\n"
+    "                            несколько частот дискретизации, файлы .cff; кодировки также\n"
+    "                            utf8|gbk|latin1\n");
 
 std::vector<TCliCommand>& CliCommands() {
     static std::vector<TCliCommand> commands;
@@ -25,6 +31,8 @@ TCliArgs ParseCliArgs(const TCliCommand& Command, int argc, char** argv) {
             const QString name = arg.mid(2);
             if (Command.FlagOptions.contains(name)) {
                 args.Flags.insert(name);
+            } else if (Command.TakesFile && name == QLatin1String("extended")) {
+                args.Extended = true;
             } else if (Command.ValueOptions.contains(name) ||
                        (Command.TakesFile && name == QLatin1String("encoding"))) {
                 if (++i >= argc || args.Values.contains(name)) throw EUsage();
@@ -41,7 +49,7 @@ TCliArgs ParseCliArgs(const TCliCommand& Command, int argc, char** argv) {
     if (Command.TakesFile) {
         if (args.File.isEmpty()) throw EUsage();
         if (args.Values.contains(QStringLiteral("encoding")) &&
-            !EncodingFromText(args.Values.value(QStringLiteral("encoding")), args.Encoding))
+            !EncodingFromText(args.Values.value(QStringLiteral("encoding")), args.Encoding, args.Extended))
             throw EUsage();
     }
     return args;
@@ -55,23 +63,11 @@ double CliReal(const TCliArgs& Args, const QString& Name) {
 }
 
 void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& Store) {
-    QString basePath;
-    if (!ChekFile(Args.File, basePath))
-        throw Exception(QStringLiteral(
-            "Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует."));
-    LoadCfgFile(basePath + QStringLiteral(".cfg"), Args.Encoding, Cfg);
-    if (!Data) return;
-    TRateTime timeBase;
-    try {
-        timeBase.CreateTimeLine(Cfg.nrates, Cfg.samp, Cfg.timemult, Cfg.dt_First, Cfg.dt_Trigger);
-    } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Ошибка создания оси времени. ") + e.Message());
-    }
     TReadOptions options;
     const QString point = QLocale().decimalPoint();
     if (point.size() == 1 && point[0].unicode() < 128)
         options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());
-    ReadDataFile(FindRecordFile(basePath, QStringLiteral("dat")), Cfg, timeBase, Store, {}, options);
+    ReadRecord(Args.File, Args.LoadOptions(), Data, Cfg, Store, {}, options);
 }
 
 void WriteJson(const TJsonWriter& Json) {

@@ -19,9 +19,13 @@
 struct TCliArgs {
     QString File;
     TEncoding Encoding = TEncoding::Windows;
+    // "--extended": extended reading, which also allows "--encoding utf8|gbk|latin1".
+    bool Extended = false;
     QMap<QString, QString> Values;
     QSet<QString> Flags;
 
+    // How to read the record, for commands that open it through the document.
+    TLoadOptions LoadOptions() const { return TLoadOptions(Encoding, Extended); }
     bool Has(const QString& Name) const { return Values.contains(Name) || Flags.contains(Name); }
     QString Value(const QString& Name, const QString& Default = QString()) const {
         return Values.value(Name, Default);
@@ -35,7 +39,7 @@ struct TCliCommand {
     // Options that take a value and flags that do not, without the leading "--".
     QStringList ValueOptions;
     QStringList FlagOptions;
-    // Commands that read a record take a file argument and "--encoding".
+    // Commands that read a record take a file argument, "--encoding" and "--extended".
     bool TakesFile = true;
     // Position in the usage text.
     int Order = 100;
@@ -51,6 +55,9 @@ struct TCliRegistrar {
 
 // Rejected arguments: the caller prints the usage and exits with status 2.
 class EUsage : public std::exception {};
+
+// The options every command with a record file takes, for the usage text.
+extern const QString CommonFileOptions;
 
 // Parses argv[2..] for Command; raises EUsage on anything the command does not take.
 TCliArgs ParseCliArgs(const TCliCommand& Command, int argc, char** argv);

@@ -19,6 +19,17 @@ void WriteConfiguration(TJsonWriter& Json, const TCfgFile& Cfg) {
     Json.Integer("nrates", Cfg.nrates);
     Json.Number("samp", Cfg.samp);
     Json.Integer("endsamp", Cfg.endsamp);
+    if (Cfg.Extended) {
+        // Every rate segment; rev_year and ft are then as the file writes them.
+        Json.BeginArray("rates");
+        for (const TRate& rate : Cfg.rates) {
+            Json.BeginObject();
+            Json.Number("samp", rate.samp);
+            Json.Integer("endsamp", rate.endsamp);
+            Json.EndObject();
+        }
+        Json.EndArray();
+    }
     Json.String("ft", Cfg.ft);
     Json.Number("timemult", Cfg.timemult);
     Json.Number("dt_First", Cfg.dt_First);
@@ -71,21 +82,49 @@ void WriteData(TJsonWriter& Json, const TSampleStore& Store) {
         Json.Integer("last", Store.Time[rows - 1]);
         Json.EndObject();
     }
-    // Columns in parallel; each sum runs in row order, so the result does not depend on the threads.
+    // Columns in parallel; each sum runs in row order, so the result does not depend on the threads. A
+    // task takes a few columns side by side, whose sums do not wait for each other.
     struct TStats {
         double Min, Max, Sum;
     };
+    constexpr std::size_t Group = 4;
     std::vector<TStats> stats(Store.Analog.size());
-    RunParallel(stats.size(), 0, [&](std::size_t c) {
-        const TAnalogColumn& column = Store.Analog[c];
-        double min = std::numeric_limits<double>::infinity(), max = -min, sum = 0.0;
-        for (std::size_t i = 0; i < rows; ++i) {
-            const double v = column.Value(i);
-            min = std::min(min, v);
-            max = std::max(max, v);
-            if (!column.IsGap(i)) sum += v;
+    RunParallel((stats.size() + Group - 1) / Group, 0, [&](std::size_t g) {
+        const std::size_t first = g * Group, count = std::min(Group, stats.size() - first);
+        TStats s[Group];
+        for (TStats& one : s)
+            one = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0};
+        // The values in blocks: a column's bulk read is a plain loop when it has no gaps.
+        constexpr std::size_t Block = 2048;
+        static thread_local double values[Group][Block];
+        for (std::size_t from = 0; from < rows; from += Block) {
+            const std::size_t n = std::min(Block, rows - from);
+            bool gaps = false;
+            for (std::size_t c = 0; c < count; ++c) {
+                Store.Analog[first + c].Values(from, from + n, values[c]);
+                gaps = gaps || Store.Analog[first + c].GapCount() != 0;
+            }
+            if (count == Group && !gaps) {
+                for (std::size_t k = 0; k < n; ++k)
+                    for (std::size_t c = 0; c < Group; ++c) {
+                        const double v = values[c][k];
+                        s[c].Min = std::min(s[c].Min, v);
+                        s[c].Max = std::max(s[c].Max, v);
+                        s[c].Sum += v;
+                    }
+                continue;
+            }
+            for (std::size_t c = 0; c < count; ++c) {
+                const TAnalogColumn& column = Store.Analog[first + c];
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double v = values[c][k];
+                    s[c].Min = std::min(s[c].Min, v);
+                    s[c].Max = std::max(s[c].Max, v);
+                    if (column.GapCount() == 0 || !column.IsGap(from + k)) s[c].Sum += v;
+                }
+            }
         }
-        stats[c] = {min, max, sum};
+        for (std::size_t c = 0; c < count; ++c) stats[first + c] = s[c];
     });
     Json.BeginArray("analog_stats");
     for (std::size_t c = 0; c < stats.size(); ++c) {

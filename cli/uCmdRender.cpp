@@ -127,12 +127,13 @@ public:
         fWindow.resize(Width + RightPadding, 900);
 
         fComTrade = std::make_unique<TComTrade>();
-        if (!fComTrade->ChekFile(Args.File))
+        if (!fComTrade->ChekFile(Args.File, Args.Extended))
             throw Exception(QStringLiteral(
                 "Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует."));
         const QFileInfo info(Args.File);
-        fComTrade->LoadCfgFile(
-            info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cfg"), Args.Encoding);
+        fComTrade->LoadCfgFile(info.path() + QLatin1Char('/') + info.completeBaseName() +
+                                   QStringLiteral(".cfg"),
+                               Args.LoadOptions());
 
         // The heights the window would give new frames: its stored values, read and never written.
         const TIniFile settings(Tdm::ConfigFileName());

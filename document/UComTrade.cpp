@@ -72,12 +72,17 @@ void TComTrade::StopWorkers() {
     if (fMeasurer.joinable()) fMeasurer.join();
 }
 
-bool TComTrade::ChekFile(const QString& FilePath) {
-    return ::ChekFile(FilePath, fFileName);
+bool TComTrade::ChekFile(const QString& FilePath, bool Extended) {
+    const bool pair = ::ChekFile(FilePath, fFileName);
+    fCffPath = Extended ? FindCffFile(FilePath, fFileName) : QString();
+    return pair || !fCffPath.isEmpty();
 }
 
-void TComTrade::LoadCfgFile(const QString& FilePath, TEncoding Encoding) {
-    ::LoadCfgFile(FilePath, Encoding, fCfgFile);
+void TComTrade::LoadCfgFile(const QString& FilePath, const TLoadOptions& Options) {
+    if (!fCffPath.isEmpty() && Options.Extended)
+        LoadCffFile(fCffPath, Options, fCfgFile, fDataSection);
+    else
+        ::LoadCfgFile(FilePath, Options, fCfgFile);
 }
 
 void TComTrade::CreateCharts(QWidget* ParentTimeLine, QWidget* ParentAFrame, QWidget* ParentDFrame,
@@ -85,8 +90,11 @@ void TComTrade::CreateCharts(QWidget* ParentTimeLine, QWidget* ParentAFrame, QWi
                              std::function<void(const QString&)> OnLoaded) {
     Guarded(QStringLiteral("Ошибка создания оси времени. "), [&] {
         fTimeLine = new TTimeLine(ParentTimeLine);
-        fTimeLine->CreateTimeLine(fCfgFile.nrates, fCfgFile.samp, fCfgFile.timemult, fCfgFile.dt_First,
-                                  fCfgFile.dt_Trigger);
+        if (fCfgFile.Extended)
+            fTimeLine->CreateRateSegments(fCfgFile);
+        else
+            fTimeLine->CreateTimeLine(fCfgFile.nrates, fCfgFile.samp, fCfgFile.timemult, fCfgFile.dt_First,
+                                      fCfgFile.dt_Trigger);
         Place(fTimeLine, ParentTimeLine);
         fTimeLine->SetOnXZoom([this](TTimeLine*) { TimeLineXZoom(); });
         fTimeLine->cht->OnClick = [this](TChart* Sender, const QPoint& Pos) { ChtClick(Sender, Pos); };
@@ -108,9 +116,15 @@ void TComTrade::CreateCharts(QWidget* ParentTimeLine, QWidget* ParentAFrame, QWi
     fOnProcess = std::move(OnProcess);
     fOnLoaded = std::move(OnLoaded);
     TRateTime rateTime = fTimeLine->RateTime();
-    const QString datPath = FindRecordFile(fFileName, QStringLiteral("dat"));
+    const QString datPath = fCfgFile.Extended && !fCffPath.isEmpty()
+                                ? fCffPath
+                                : FindRecordFile(fFileName, QStringLiteral("dat"));
     const QString point = QLocale().decimalPoint();
     TReadOptions options;
+    if (fCfgFile.Extended && !fCffPath.isEmpty()) {
+        options.DataOffset = fDataSection.Offset;
+        options.DataLength = fDataSection.Length;
+    }
     if (point.size() == 1 && point[0].unicode() < 128)
         options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());
     fProgressTimer.start();

@@ -33,9 +33,11 @@ public:
     // Stops a load or a measurement still running before the samples go.
     ~TComTrade() override;
 
-    // Raises "Такого файла не существует: " for a missing file; true when both files of the record exist.
-    bool ChekFile(const QString& FilePath);
-    void LoadCfgFile(const QString& FilePath, TEncoding Encoding);
+    // Raises "Такого файла не существует: " for a missing file; true when both files of the record exist,
+    // or, with extended reading, when the record is a .cff single file.
+    bool ChekFile(const QString& FilePath, bool Extended = false);
+    // Reads the configuration (of the .cff single file that ChekFile found, if any) as Options say.
+    void LoadCfgFile(const QString& FilePath, const TLoadOptions& Options);
 
     // Creates the time axis and both lists in the three parents (raising each failure with its prefix),
     // then reads the rows on worker threads. OnProcess gets the number of rows read so far a few dozen
@@ -115,6 +117,8 @@ private:
     TComputedChannel* ComputedOf(const TAFrame1* Frame) const;
 
     QString fFileName;
+    QString fCffPath;          // the .cff single file of the record, if it is one
+    TDataSection fDataSection; // where its rows lie in it
     TCfgFile fCfgFile;
     TSampleStore fStore;
     std::vector<TMeasureSeries> fMeasure;

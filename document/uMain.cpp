@@ -8,6 +8,7 @@
 #include "uFormStorage.h"
 #include "uMessages.h"
 #include "uRecentFiles.h"
+#include "uRecord.h"
 #include "uTimeLine.h"
 #include "uWindowPlacement.h"
 #include "ufrmOscil.h"
@@ -101,8 +102,11 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     CreateActions();
     CreateMenus();
     CreateToolBar();
+    CreateExtendedReading();
 
     FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this);
+    // Before the selector: the encodings it offers depend on the mode.
+    FrmStoreg->AddStoredProp(QStringLiteral("actExtendedReading.Checked"));
     FrmStoreg->AddStoredProp(QStringLiteral("cbbCharPage.ItemIndex"));
     // Before the restore, which takes the normal geometry to keep from the window as it stands then.
     if (dm() && !FrmStoreg->PlacementStored()) FirstRunPlacement(this);
@@ -125,7 +129,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     FillRecentMenu();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    StopExtendedCheck();
+}
 
 QAction* TfrmMain::MakeAction(const QString& Name, const QString& Caption, const QString& Hint,
                               const QString& Key, const QString& Icon) {
@@ -352,12 +358,7 @@ void TfrmMain::acOpenExecute() {
 
 TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
     TEncoding encoding;
-    const QString text = cbbCharPage->currentText();
-    if (text == cbbCharPage->itemText(0))
-        encoding = TEncoding::Windows;
-    else if (text == cbbCharPage->itemText(1))
-        encoding = TEncoding::CP866;
-    else {
+    if (!SelectedEncoding(encoding)) {
         ShowError(this, QStringLiteral("Неизвесная кодировка"));
         return nullptr;
     }
@@ -365,6 +366,8 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName) {
 }
 
 TfrmOscil* TfrmMain::OpenFile(const QString& FileName, TEncoding Encoding) {
+    const bool extended = actExtendedReading->isChecked();
+    if (lblExtendedHint) lblExtendedHint->hide();
     auto* oscil = new TfrmOscil;
     QMdiSubWindow* sub = fMdiArea->addSubWindow(oscil);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -377,10 +380,14 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName, TEncoding Encoding) {
     sub->show();
     connect(oscil, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     connect(oscil, &TfrmOscil::LoadFinished, this, [this] { UpdatePanelActions(); });
+    if (!extended)
+        connect(oscil, &TfrmOscil::LoadFinished, this, [this, FileName, Encoding](const QString& Error) {
+            if (!Error.isEmpty()) CheckExtendedReading(FileName, Encoding);
+        });
     connect(oscil, &TfrmOscil::LoadFinished, this,
             [this, oscil, FileName](const QString& Error) { RecordLoaded(oscil, FileName, Error); });
     Q_EMIT OscilCreated(oscil);
-    oscil->LoadComTradeFile(FileName, Encoding);
+    oscil->LoadComTradeFile(FileName, TLoadOptions(Encoding, extended));
     return oscil;
 }
 
@@ -446,6 +453,85 @@ void TfrmMain::closeEvent(QCloseEvent* Event) {
     QMainWindow::closeEvent(Event);
 }
 
+void TfrmMain::CreateExtendedReading() {
+    actExtendedReading =
+        MakeAction(QStringLiteral("actExtendedReading"),
+                   QStringLiteral("Расширенное чтение (COMTRADE 1991–2013, BINARY)"),
+                   QStringLiteral("Открывать записи COMTRADE 1991–2013, файлы данных BINARY, "
+                                  "BINARY32 и FLOAT32, записи с несколькими частотами "
+                                  "дискретизации и файлы .cff"),
+                   QString(), QString());
+    actExtendedReading->setCheckable(true);
+    connect(actExtendedReading, &QAction::toggled, this, &TfrmMain::actExtendedReadingExecute);
+    for (QAction* menu : menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("Файл")) {
+            menu->menu()->insertAction(acExit, actExtendedReading);
+            menu->menu()->insertSeparator(acExit);
+        }
+}
+
+void TfrmMain::actExtendedReadingExecute() {
+    const QStringList extra = {QStringLiteral("UTF-8"), QStringLiteral("GBK"), QStringLiteral("ISO-8859-1")};
+    if (actExtendedReading->isChecked()) {
+        if (cbbCharPage->count() == 2) cbbCharPage->addItems(extra);
+        if (lblExtendedHint) lblExtendedHint->hide();
+    } else {
+        if (cbbCharPage->currentIndex() >= 2) cbbCharPage->setCurrentIndex(0);
+        while (cbbCharPage->count() > 2) cbbCharPage->removeItem(cbbCharPage->count() - 1);
+    }
+}
+
+bool TfrmMain::SelectedEncoding(TEncoding& Encoding) const {
+    // The items in the order of TEncoding; what the selector holds must be one of them.
+    const QString text = cbbCharPage->currentText();
+    for (int i = 0; i < cbbCharPage->count(); ++i)
+        if (text == cbbCharPage->itemText(i)) {
+            Encoding = static_cast<TEncoding>(i);
+            return true;
+        }
+    return false;
+}
+
+void TfrmMain::StopExtendedCheck() {
+    fExtendedCheckCancel.store(true);
+    if (fExtendedCheck.joinable()) fExtendedCheck.join();
+}
+
+void TfrmMain::CheckExtendedReading(const QString& FileName, TEncoding Encoding) {
+    StopExtendedCheck();
+    fExtendedCheckCancel.store(false);
+    fExtendedCheck = std::thread([this, FileName, Encoding] {
+        bool opens = false;
+        try {
+            TCfgFile cfg;
+            TSampleStore store;
+            ReadRecord(FileName, TLoadOptions(Encoding, true), true, cfg, store,
+                       [this](std::uint32_t) { return !fExtendedCheckCancel.load(); });
+            opens = true;
+        } catch (const Exception&) {
+        } catch (const std::bad_alloc&) {
+        }
+        if (!opens || fExtendedCheckCancel.load()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, FileName] {
+                if (actExtendedReading->isChecked()) return;
+                if (!lblExtendedHint) {
+                    lblExtendedHint = new QLabel(statusBar());
+                    lblExtendedHint->setObjectName(QStringLiteral("lblExtendedHint"));
+                    statusBar()->insertWidget(0, lblExtendedHint, 1); // first, where the eye starts
+                }
+                lblExtendedHint->setText(
+                    QStringLiteral("Осцилограмму «%1» можно открыть, включив в меню «Файл» команду "
+                                   "«Расширенное чтение».")
+                        .arg(QFileInfo(FileName).fileName()));
+                lblExtendedHint->setToolTip(lblExtendedHint->text());
+                lblExtendedHint->show();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void TfrmMain::RecordLoaded(TfrmOscil* Oscil, const QString& FileName, const QString& Error) {
     if (Error.isEmpty() && dm()) {
         TRecentFiles(dm()->IniFile).Add(FileName, Oscil->Encoding());
@@ -473,8 +559,7 @@ void TfrmMain::FillRecentMenu() {
     for (const TRecentFile& item : items) {
         QString name = QFileInfo(item.FileName).fileName();
         name.replace(QLatin1Char('&'), QLatin1String("&&"));
-        const QString encoding =
-            item.Encoding == TEncoding::CP866 ? QStringLiteral("CP866") : QStringLiteral("Windows");
+        const QString encoding = EncodingText(item.Encoding);
         QAction* a = mnuRecent->addAction(QStringLiteral("&%1 %2 (%3)").arg(++n).arg(name, encoding));
         a->setToolTip(item.FileName);
         a->setStatusTip(item.FileName);

@@ -6,7 +6,9 @@
 
 #include <QMainWindow>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 class QAction;
 class QComboBox;
@@ -37,8 +39,8 @@ public:
     // Opens a record in a new oscillogram window with the selector's encoding; nullptr when the selector
     // holds no known encoding (the user was told).
     TfrmOscil* OpenFile(const QString& FileName);
-    // Opens a record read with Encoding, whatever the selector shows (the recent records do this). Once
-    // the record is shown it heads the recent records.
+    // Opens a record read with Encoding, whatever the selector shows (the recent records do this), in the
+    // reading mode of "Расширенное чтение". Once the record is shown it heads the recent records.
     TfrmOscil* OpenFile(const QString& FileName, TEncoding Encoding);
     // Files dropped on the window: each record once, whichever of its files were dropped.
     void OpenDroppedFiles(const QList<QUrl>& Urls);
@@ -58,6 +60,11 @@ public:
     QAction *acOpen, *acExit, *actYZoomIn, *actYZoomOut, *actYZoomReset, *actAChanelView, *actDChanelView,
         *actChanelView, *actRoundOscil, *actAddTimeLabel, *actAddCustomSeries, *actPrint, *actXZoomIn,
         *actXZoomOut, *actXZoomReset, *actACht1, *actACht3, *actACht2, *actACht5, *actRoundOscilCurentValue;
+    // Checked: records are opened with extended reading (TLoadOptions::Extended), and the encoding
+    // selector offers UTF-8, GBK and ISO-8859-1 too.
+    QAction* actExtendedReading;
+    // After a record was refused that extended reading would open: says so in the status bar.
+    QLabel* lblExtendedHint = nullptr;
     QComboBox* cbbCharPage;
     TEdgelinePanel* pnlEncodin;
     QMenu* pmAchl;
@@ -92,10 +99,20 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void UpdatePanelActions();
+    // Extended reading: the command, its place in "Файл" and the encodings it adds.
+    void CreateExtendedReading();
+    void actExtendedReadingExecute();
+    bool SelectedEncoding(TEncoding& Encoding) const;
+    // Reads a refused record again with extended reading, off the user-interface thread, and shows the
+    // hint when that opens it.
+    void CheckExtendedReading(const QString& FileName, TEncoding Encoding);
+    void StopExtendedCheck();
     void FillWindowMenu(QMenu* Menu);
     void RecordLoaded(TfrmOscil* Oscil, const QString& FileName, const QString& Error);
     void UpdateEncodingHint();
 
     QMdiArea* fMdiArea;
     QMenu* fViewMenu;
+    std::thread fExtendedCheck;
+    std::atomic<bool> fExtendedCheckCancel{false};
 };

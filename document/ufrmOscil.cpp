@@ -159,15 +159,15 @@ void TfrmOscil::StepProgress(std::uint32_t Rows) {
     pb->setValue(static_cast<int>(std::min<std::uint32_t>(Rows, INT32_MAX)));
 }
 
-void TfrmOscil::LoadComTradeFile(const QString& FileName, TEncoding Encoding) {
-    fEncoding = Encoding;
+void TfrmOscil::LoadComTradeFile(const QString& FileName, const TLoadOptions& Options) {
+    fEncoding = Options.Encoding;
     try {
-        if (!ComTrade->ChekFile(FileName))
+        if (!ComTrade->ChekFile(FileName, Options.Extended))
             throw Exception(QStringLiteral(
                 "Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует."));
         const QFileInfo info(FileName);
         ComTrade->LoadCfgFile(
-            info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cfg"), Encoding);
+            info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cfg"), Options);
         const TCfgFile& cfg = ComTrade->CfgFile();
         setWindowTitle(cfg.rec_dev_id + QLatin1Char('_') + cfg.station_name);
         pb->setMaximum(static_cast<int>(std::min<std::uint32_t>(cfg.endsamp, INT32_MAX)));
@@ -178,6 +178,7 @@ void TfrmOscil::LoadComTradeFile(const QString& FileName, TEncoding Encoding) {
             pnlTimeLine, pnlA, pnlD, [this](std::uint32_t Rows) { StepProgress(Rows); }, aHeight, dHeight,
             [this](const QString& Error) {
                 if (!Error.isEmpty()) return LoadFailed(Error);
+                ShowRowsRead();
                 pnlProgress->hide();
                 pnlA->show();
                 pnlD->show();
@@ -192,6 +193,14 @@ void TfrmOscil::LoadComTradeFile(const QString& FileName, TEncoding Encoding) {
     } catch (const std::bad_alloc&) {
         LoadFailed(QStringLiteral("Недостаточно памяти для загрузки записи."));
     }
+}
+
+void TfrmOscil::ShowRowsRead() {
+    const TCfgFile& cfg = ComTrade->CfgFile();
+    const std::size_t rows = ComTrade->Store().Rows();
+    if (!cfg.Extended || rows >= cfg.endsamp) return;
+    setWindowTitle(windowTitle() +
+                   QStringLiteral(" (прочитано %1 из %2 отсчётов)").arg(rows).arg(cfg.endsamp));
 }
 
 void TfrmOscil::LoadFailed(const QString& Message) {

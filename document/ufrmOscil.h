@@ -30,7 +30,9 @@ public:
 
     // Opens a record: checks its files and reads its configuration at once, then reads the rows in the
     // background. Any failure is shown in the "Ошибка" box and closes the window.
-    void LoadComTradeFile(const QString& FileName, TEncoding Encoding);
+    // With extended reading a record whose data file holds fewer rows than it claims is shown with the
+    // rows there are, and the caption says how many of how many were read.
+    void LoadComTradeFile(const QString& FileName, const TLoadOptions& Options);
     bool Loaded() const { return fLoaded; }
     // The encoding the configuration file was read with.
     TEncoding Encoding() const { return fEncoding; }
@@ -72,6 +74,7 @@ private:
     void StoreADRatio();
     void StepProgress(std::uint32_t Rows);
     void LoadFailed(const QString& Message);
+    void ShowRowsRead();
     void CloseWindow();
     int OuterHeight() const;
 

@@ -6,20 +6,155 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString NoSuchFile = QStringLiteral("Такого файла не существует: ");
+const QString CfgPrefix = QStringLiteral("Ошибка загрузки данных из файла конфигурации. ");
+
+[[noreturn]] void ParseRefusal(const QString& Reason) {
+    throw Exception(CfgPrefix + QStringLiteral("Ошибка разбора данных. ") + Reason);
+}
+
+void ParseCfg(const QStringList& Lines, bool Extended, TCfgFile& Cfg) {
+    bool ok;
+    try {
+        ok = Cfg.LoadFromFile(Lines, Extended);
+    } catch (const Exception& e) {
+        throw Exception(CfgPrefix + e.Message());
+    }
+    if (!ok) ParseRefusal(Cfg.LastError);
+}
+
+// What the head of a .cff file holds: the configuration section and where the data section starts.
+struct TCffHead {
+    bool HaveCfg = false, HaveDat = false;
+    QByteArray Cfg;
+    QString DatFormat; // as the section header names it, when it does
+    std::uint64_t DatOffset = 0;
+    std::uint64_t DatLength = UINT64_MAX;
+};
+
+// A section header line such as "--- file type: DAT BINARY: 1234 ---", in any letter case.
+bool ParseCffHeader(QByteArray Line, QString& Type, QString& Format, std::optional<std::uint64_t>& Size) {
+    Line = Line.trimmed();
+    if (!Line.startsWith("---") || !Line.endsWith("---") || Line.size() < 6) return false;
+    QString inner = QString::fromLatin1(Line.mid(3, Line.size() - 6)).trimmed();
+    const QString key = QStringLiteral("file type:");
+    if (!inner.startsWith(key, Qt::CaseInsensitive)) return false;
+    inner = inner.mid(key.size()).trimmed();
+    const qsizetype colon = inner.indexOf(QLatin1Char(':'));
+    Size.reset();
+    if (colon >= 0) {
+        bool ok = false;
+        const qulonglong n = inner.mid(colon + 1).trimmed().toULongLong(&ok);
+        if (ok) Size = n;
+        inner.truncate(colon);
+    }
+    const QStringList words = inner.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return false;
+    Type = words[0].toUpper();
+    Format = words.size() > 1 ? words[1] : QString();
+    return true;
+}
+
+// Reads the sections before the data section, which comes last; the data bytes are not read here.
+bool ReadCffHead(int Fd, TCffHead& Head) {
+    // The sections before the data are a few kilobytes; a file without a data header within this much is
+    // no single-file record.
+    constexpr std::uint64_t MaxHead = 64 << 20;
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) return false;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    QByteArray pending;
+    std::uint64_t lineStart = 0; // file offset of pending's first byte
+    QString section;
+    char block[64 * 1024];
+    for (std::uint64_t off = 0; off < std::min(size, MaxHead);) {
+        const ssize_t n = ::pread(Fd, block, sizeof block, static_cast<off_t>(off));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        off += static_cast<std::uint64_t>(n);
+        pending.append(block, n);
+        qsizetype from = 0;
+        for (qsizetype nl; (nl = pending.indexOf('\n', from)) >= 0; from = nl + 1) {
+            const QByteArray line = pending.mid(from, nl - from);
+            QString type, format;
+            std::optional<std::uint64_t> length;
+            if (ParseCffHeader(line, type, format, length)) {
+                section = type;
+                if (type == QLatin1String("CFG")) Head.HaveCfg = true;
+                if (type == QLatin1String("DAT")) {
+                    Head.HaveDat = true;
+                    Head.DatFormat = format;
+                    Head.DatOffset = lineStart + static_cast<std::uint64_t>(nl + 1);
+                    if (length) Head.DatLength = *length;
+                    return true;
+                }
+            } else if (section == QLatin1String("CFG")) {
+                Head.Cfg += line + '\n';
+            }
+        }
+        pending.remove(0, from);
+        lineStart += static_cast<std::uint64_t>(from);
+    }
+    if (section == QLatin1String("CFG")) Head.Cfg += pending;
+    return true;
+}
 
 } // namespace
 
-bool EncodingFromText(const QString& Text, TEncoding& Encoding) {
-    if (Text.compare(QLatin1String("Windows"), Qt::CaseInsensitive) == 0)
+bool EncodingFromText(const QString& Text, TEncoding& Encoding, bool Extended) {
+    auto is = [&Text](const char* Name) {
+        return Text.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0;
+    };
+    if (is("Windows"))
         Encoding = TEncoding::Windows;
-    else if (Text.compare(QLatin1String("CP866"), Qt::CaseInsensitive) == 0)
+    else if (is("CP866"))
         Encoding = TEncoding::CP866;
+    else if (Extended && (is("UTF-8") || is("utf8")))
+        Encoding = TEncoding::UTF8;
+    else if (Extended && is("GBK"))
+        Encoding = TEncoding::GBK;
+    else if (Extended && (is("ISO-8859-1") || is("latin1")))
+        Encoding = TEncoding::Latin1;
     else
         return false;
     return true;
+}
+
+QString EncodingText(TEncoding Encoding) {
+    switch (Encoding) {
+    case TEncoding::CP866:
+        return QStringLiteral("CP866");
+    case TEncoding::UTF8:
+        return QStringLiteral("UTF-8");
+    case TEncoding::GBK:
+        return QStringLiteral("GBK");
+    case TEncoding::Latin1:
+        return QStringLiteral("ISO-8859-1");
+    default:
+        return QStringLiteral("Windows");
+    }
+}
+
+const char* EncodingName(TEncoding Encoding) {
+    switch (Encoding) {
+    case TEncoding::CP866:
+        return "IBM866";
+    case TEncoding::UTF8:
+        return "UTF-8";
+    case TEncoding::GBK:
+        return "GBK";
+    case TEncoding::Latin1:
+        return "ISO-8859-1";
+    default:
+        return "windows-1251";
+    }
 }
 
 QString FindRecordFile(const QString& BasePath, const QString& Extension) {
@@ -54,7 +189,8 @@ bool ChekFile(const QString& FilePath, QString& BasePath) {
 }
 
 QStringList SplitCfgText(const QByteArray& Bytes, TEncoding Encoding) {
-    QStringDecoder decoder(Encoding == TEncoding::CP866 ? "IBM866" : "windows-1251");
+    // A byte-order mark (UTF-8) is dropped by the decoder.
+    QStringDecoder decoder(EncodingName(Encoding));
     QString text = decoder.decode(Bytes);
     text.remove(QChar(0));
     QStringList lines;
@@ -72,7 +208,17 @@ QStringList SplitCfgText(const QByteArray& Bytes, TEncoding Encoding) {
     return lines;
 }
 
-void LoadCfgFile(const QString& FilePath, TEncoding Encoding, TCfgFile& Cfg) {
+QString FindCffFile(const QString& FilePath, const QString& BasePath) {
+    if (QFileInfo(FilePath).suffix().compare(QLatin1String("cff"), Qt::CaseInsensitive) == 0 &&
+        IsRegularFile(FilePath))
+        return FilePath;
+    if (!FindRecordFile(BasePath, QStringLiteral("cfg")).isEmpty() &&
+        !FindRecordFile(BasePath, QStringLiteral("dat")).isEmpty())
+        return QString();
+    return FindRecordFile(BasePath, QStringLiteral("cff"));
+}
+
+void LoadCfgFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile& Cfg) {
     // Accept the .cfg whatever the case of its extension.
     QString path = FilePath;
     if (!IsRegularFile(path)) {
@@ -87,13 +233,24 @@ void LoadCfgFile(const QString& FilePath, TEncoding Encoding, TCfgFile& Cfg) {
     QByteArray bytes;
     QString reason;
     if (!ReadRegularFile(path, MaxCfgSize, bytes, reason)) throw Exception(NoSuchFile + FilePath);
-    const QStringList lines = SplitCfgText(bytes, Encoding);
-    const QString prefix = QStringLiteral("Ошибка загрузки данных из файла конфигурации. ");
-    bool ok;
-    try {
-        ok = Cfg.LoadFromFile(lines);
-    } catch (const Exception& e) {
-        throw Exception(prefix + e.Message());
-    }
-    if (!ok) throw Exception(prefix + QStringLiteral("Ошибка разбора данных. ") + Cfg.LastError);
+    ParseCfg(SplitCfgText(bytes, Options.Encoding), Options.Extended, Cfg);
+}
+
+void LoadCffFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile& Cfg, TDataSection& Data) {
+    QString reason;
+    const int fd = OpenRegularFile(FilePath, reason);
+    if (fd < 0) throw Exception(NoSuchFile + FilePath);
+    TCffHead head;
+    const bool read = ReadCffHead(fd, head);
+    ::close(fd);
+    if (!read) throw Exception(NoSuchFile + FilePath);
+    if (!head.HaveCfg) ParseRefusal(QStringLiteral("В файле нет раздела конфигурации (CFG)"));
+    ParseCfg(SplitCfgText(head.Cfg, Options.Encoding), Options.Extended, Cfg);
+    if (!head.HaveDat) ParseRefusal(QStringLiteral("В файле нет раздела данных (DAT)"));
+    if (!head.DatFormat.isEmpty() && head.DatFormat.compare(Cfg.ft, Qt::CaseInsensitive) != 0)
+        ParseRefusal(QStringLiteral("Тип раздела данных (%1) не совпадает с указанным в конфигурации (%2)")
+                         .arg(head.DatFormat, Cfg.ft));
+    Data.Offset = head.DatOffset;
+    // A text section runs to the end of the file; a binary one is as long as its header says.
+    Data.Length = Cfg.DataType == TDataType::ASCII ? UINT64_MAX : head.DatLength;
 }

@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +26,10 @@ namespace {
 const QString FieldCountMessage =
     QStringLiteral("Длина строки данных не соответствует кол-ву каналов. Номер строки: ");
 const QString RowParseMessage = QStringLiteral("Ошибка разбора строки данных: ");
+const QString TimeRangeMessage =
+    QStringLiteral("Время отсчёта вне допустимого диапазона (не дальше 35 минут от момента пуска). "
+                   "Строка данных: %1");
+const QString TooManyRowsMessage = QStringLiteral("Слишком много строк данных: %1");
 
 constexpr std::size_t BlockSize = 1 << 20;
 
@@ -33,13 +41,15 @@ std::vector<std::uint8_t> DigitalStrips(const TCfgFile& Cfg, std::size_t D) {
     return strips;
 }
 
+// The bytes [Offset, Offset + Length) of a regular file, read by position.
 class TDataFile {
 public:
-    TDataFile(const QString& Path) : fPath(Path) {
+    TDataFile(const QString& Path, std::uint64_t Offset, std::uint64_t Length) : fPath(Path), fBase(Offset) {
         QString reason;
         fFd = OpenRegularFile(Path, reason);
         if (fFd < 0) Fail(reason);
-        fSize = CurrentSize();
+        fFileSize = CurrentSize();
+        fSize = Offset < fFileSize ? std::min(Length, fFileSize - Offset) : 0;
     }
     ~TDataFile() {
         if (fFd >= 0) ::close(fFd);
@@ -47,20 +57,24 @@ public:
     TDataFile(const TDataFile&) = delete;
     TDataFile& operator=(const TDataFile&) = delete;
 
-    // The size when the file was opened.
+    // The size of the bytes to read, when the file was opened.
     std::uint64_t Size() const { return fSize; }
-    // The size now: another program may cut or extend the file while it is read.
+    // The whole file's size now: another program may cut or extend the file while it is read.
     std::uint64_t CurrentSize() const {
         struct stat st {};
         if (::fstat(fFd, &st) != 0) Fail();
         return static_cast<std::uint64_t>(st.st_size);
     }
+    bool Changed() const { return CurrentSize() != fFileSize; }
 
     // Reads up to Count bytes at Offset; fewer only at the end of the file.
     std::size_t Read(std::uint64_t Offset, char* Buffer, std::size_t Count) const {
+        if (Offset >= fSize) return 0;
+        Count = static_cast<std::size_t>(std::min<std::uint64_t>(Count, fSize - Offset));
         std::size_t done = 0;
         while (done < Count) {
-            const ssize_t r = ::pread(fFd, Buffer + done, Count - done, static_cast<off_t>(Offset + done));
+            const ssize_t r =
+                ::pread(fFd, Buffer + done, Count - done, static_cast<off_t>(fBase + Offset + done));
             if (r < 0) {
                 if (errno == EINTR) continue;
                 Fail();
@@ -79,7 +93,9 @@ private:
 
     QString fPath;
     int fFd = -1;
+    std::uint64_t fBase = 0;
     std::uint64_t fSize = 0;
+    std::uint64_t fFileSize = 0;
 };
 
 // A stretch of the file scanned for line breaks before the parse.
@@ -95,24 +111,49 @@ struct TChunk {
     std::uint64_t Lines = 0;
     std::uint64_t FirstRow = 0;
     // Results of the parse.
-    std::vector<std::vector<std::uint32_t>> Gaps; // per analog channel
-    std::vector<bool> Switched;                   // analog channels this chunk wrote as doubles
+    std::vector<std::vector<std::uint32_t>> Gaps;    // per analog channel
+    std::vector<std::vector<std::uint32_t>> Missing; // binary: the gaps that are marked missing
+    std::vector<bool> Switched;                      // analog channels this chunk wrote as doubles
     std::vector<std::uint8_t> DigitalFirst, DigitalLast;
     std::vector<std::vector<std::uint32_t>> Changes; // per digital channel
     std::optional<std::uint64_t> ErrorRow;
     QString ErrorMessage;
+    bool TimeError = false; // the error is a time outside the store's range
 };
+
+enum TRowResult { rrOk, rrBad, rrTime };
+
+// Missing values of extended reading: blank text fields.
+inline bool Blank(const char* b, const char* e) {
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    return b == e;
+}
+
+template <typename T> inline T Load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 class TReader {
 public:
     TReader(const TDataFile& File, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
             const TReadOptions& Options)
-        : fFile(File), fCfg(Cfg), fTimeBase(TimeBase), fStore(Store), fOptions(Options), fA(Cfg.a),
-          fD(Cfg.D) {}
+        : fFile(File), fCfg(Cfg), fTimeBase(TimeBase), fStore(Store), fOptions(Options), fA(Cfg.a), fD(Cfg.D),
+          fExtended(Cfg.Extended && TimeBase.Extended()), fEnd(File.Size()) {}
 
     void Run(const TOnProcess& OnProcess);
 
 private:
+    void RunBinary(const std::function<void()>& Tick, const TOnProcess& OnProcess);
+    void ParseBinaryChunk(TChunk& Chunk);
+    template <typename T>
+    void DecodeAnalog(const char* Rows, std::size_t Count, std::uint64_t Row0, std::size_t Channel,
+                      TChunk& Chunk);
+    // Puts the chunks' gaps and digital changes into the store.
+    void Assemble(const std::vector<std::size_t>& Work);
+    // Extended text: the end of the rows, before trailing blank lines and SUB bytes.
+    std::uint64_t TrimmedEnd() const;
     void FindLineSeparator(const std::function<void()>& Tick);
     void ScanRange(TRange& Range) const;
     void CountPreScan(std::size_t Bytes) const {
@@ -120,9 +161,9 @@ private:
     }
     void ParseChunk(TChunk& Chunk);
     void PublishError(std::uint64_t Row);
-    // Returns false and fills the chunk's error when the row is bad.
-    bool ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
-                  std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current);
+    template <bool Extended>
+    TRowResult ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
+                        std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current);
     // Fills the chunk's error for a bad row; TooLong: the line was cut off unread.
     void RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, bool TooLong = false) const;
     double* SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow);
@@ -135,6 +176,9 @@ private:
     const std::size_t fA, fD;
     // A digital channel without a strip takes any number in its column.
     const std::vector<std::uint8_t> fStrip = DigitalStrips(fCfg, fD);
+    const bool fExtended;
+    std::uint64_t fEnd;       // of the rows within the file's bytes
+    std::size_t fRowSize = 0; // binary
     char fSep = '\n';
     std::uint64_t fRows = 0;
     std::vector<TChunk> fChunks;
@@ -147,7 +191,7 @@ private:
 void TReader::FindLineSeparator(const std::function<void()>& Tick) {
     // The first line break decides; a first line longer than any row is reported by the parse, so the
     // search never reads past that length (a file without line breaks is not read twice for it).
-    const std::uint64_t limit = std::min<std::uint64_t>(fFile.Size(), fOptions.MaxLineBytes + 1);
+    const std::uint64_t limit = std::min<std::uint64_t>(fEnd, fOptions.MaxLineBytes + 1);
     std::vector<char> buf(64 * 1024);
     auto last = std::chrono::steady_clock::now();
     for (std::uint64_t off = 0; off < limit && !fCancel.load(); off += buf.size()) {
@@ -246,31 +290,46 @@ inline const char* FieldEnd(const char* p, const char* e) {
     return c ? static_cast<const char*>(c) : e;
 }
 
-bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
-                       std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current) {
+template <bool Extended>
+TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
+                             std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current) {
     const char* p = b;
-    std::int32_t n = 0, timestamp = 0;
-    // Sample number and time stamp are integers.
-    auto readInt = [&](std::int32_t& v) {
-        if (FastInt(p, e, v)) return true;
-        const char* f = FieldEnd(p, e);
-        if (!TryParseInt(p, f, v)) return false;
+    if constexpr (Extended) {
+        // Rows are placed by their position: the sample number is not read, the time stamp only when the
+        // times come from it, and then it may be a real number or missing.
+        p = FieldEnd(p, e);
+        if (p == e) return rrBad;
+        const char* f = FieldEnd(++p, e);
+        double stamp = std::numeric_limits<double>::quiet_NaN();
+        if (fTimeBase.UseStamps() && !Blank(p, f) && !TryParseReal(p, f, '.', stamp)) return rrBad;
         p = f;
-        return true;
-    };
-    if (!readInt(n) || p == e) return false;
-    ++p;
-    if (!readInt(timestamp)) return false;
-    std::int32_t t;
-    try {
-        t = fTimeBase.GetRateTime(timestamp, n);
-    } catch (const Exception&) {
-        return false;
+        const std::optional<std::int32_t> t = fTimeBase.RowTime(Row, stamp);
+        if (!t) return fTimeBase.UseStamps() && !(stamp >= 0) ? rrBad : rrTime;
+        fStore.Time[Row] = *t;
+    } else {
+        std::int32_t n = 0, timestamp = 0;
+        // Sample number and time stamp are integers.
+        auto readInt = [&](std::int32_t& v) {
+            if (FastInt(p, e, v)) return true;
+            const char* f = FieldEnd(p, e);
+            if (!TryParseInt(p, f, v)) return false;
+            p = f;
+            return true;
+        };
+        if (!readInt(n) || p == e) return rrBad;
+        ++p;
+        if (!readInt(timestamp)) return rrBad;
+        std::int32_t t;
+        try {
+            t = fTimeBase.GetRateTime(timestamp, n);
+        } catch (const Exception&) {
+            return rrBad;
+        }
+        fStore.Time[Row] = t;
     }
-    fStore.Time[Row] = t;
 
     for (std::size_t c = 0; c < fA; ++c) {
-        if (p == e) return false;
+        if (p == e) return rrBad;
         ++p;
         TAnalogColumn& column = fStore.Analog[c];
         std::int32_t iv;
@@ -282,7 +341,11 @@ bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& 
         }
         const char* f = FieldEnd(p, e);
         double v;
-        if (!TryParseReal(p, f, '.', v)) return false;
+        if (!TryParseReal(p, f, '.', v)) {
+            // Extended: an empty field is a missing value, a gap that holds NaN.
+            if (!Extended || !Blank(p, f)) return rrBad;
+            v = std::numeric_limits<double>::quiet_NaN();
+        }
         p = f;
         if (!UseDouble[c] && v >= -2147483648.0 && v <= 2147483647.0 &&
             v == static_cast<double>(static_cast<std::int32_t>(v))) {
@@ -300,7 +363,7 @@ bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& 
 
     const bool first = Row == Chunk.FirstRow;
     for (std::size_t d = 0; d < fD; ++d) {
-        if (p == e) return false;
+        if (p == e) return rrBad;
         ++p;
         std::uint8_t value;
         if (e - p >= 1 && (*p == '0' || *p == '1') && (e - p == 1 || p[1] == ',')) {
@@ -309,9 +372,11 @@ bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& 
         } else {
             const char* f = FieldEnd(p, e);
             double v;
-            if (!TryParseReal(p, f, fOptions.DigitalDecimalSeparator, v) ||
-                (fStrip[d] && v != 0.0 && v != 1.0))
-                return false;
+            if (Extended && Blank(p, f))
+                v = 0.0; // a missing status reads as off
+            else if (!TryParseReal(p, f, fOptions.DigitalDecimalSeparator, v) ||
+                     (fStrip[d] && v != 0.0 && v != 1.0))
+                return rrBad;
             value = v != 0.0;
             p = f;
         }
@@ -322,7 +387,9 @@ bool TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& 
         }
         Current[d] = value;
     }
-    return p == e;
+    // Extended: one more empty field at the end of the row.
+    if (Extended && p < e && *p == ',' && Blank(p + 1, e)) return rrOk;
+    return p == e ? rrOk : rrBad;
 }
 
 void TReader::ParseChunk(TChunk& Chunk) {
@@ -379,8 +446,13 @@ void TReader::ParseChunk(TChunk& Chunk) {
             }
             const char* lineBegin = data + pos;
             if (fSep == '\n' && lineEnd > lineBegin && lineEnd[-1] == '\r') --lineEnd;
-            if (!ParseRow(lineBegin, lineEnd, row, Chunk, useDouble, current)) {
+            const TRowResult result =
+                fExtended ? ParseRow<true>(lineBegin, lineEnd, row, Chunk, useDouble, current)
+                          : ParseRow<false>(lineBegin, lineEnd, row, Chunk, useDouble, current);
+            if (result != rrOk) {
                 RowError(lineBegin, lineEnd, row, Chunk);
+                if (result == rrTime) Chunk.ErrorMessage = TimeRangeMessage.arg(row + 1);
+                Chunk.TimeError = result == rrTime;
                 PublishError(row);
                 return;
             }
@@ -405,6 +477,22 @@ void TReader::ParseChunk(TChunk& Chunk) {
     if (row == Chunk.FirstRow) Chunk.DigitalLast = Chunk.DigitalFirst;
 }
 
+std::uint64_t TReader::TrimmedEnd() const {
+    std::uint64_t end = fFile.Size();
+    std::vector<char> buf(64 * 1024);
+    while (end > 0 && !fCancel.load()) {
+        const std::uint64_t from = end > buf.size() ? end - buf.size() : 0;
+        const std::size_t n = fFile.Read(from, buf.data(), static_cast<std::size_t>(end - from));
+        CountPreScan(n);
+        for (std::size_t i = n; i-- > 0; --end) {
+            const char c = buf[i];
+            if (c != '\n' && c != '\r' && c != ' ' && c != '\t' && c != '\x1a') return end;
+        }
+        if (n == 0) break;
+    }
+    return end;
+}
+
 void TReader::Run(const TOnProcess& OnProcess) {
     const int threads = fOptions.Threads;
     auto tick = [&] {
@@ -412,8 +500,11 @@ void TReader::Run(const TOnProcess& OnProcess) {
             !OnProcess(static_cast<std::uint32_t>(std::min<std::uint64_t>(fRowsDone.load(), UINT32_MAX))))
             fCancel.store(true);
     };
+    if (fExtended && fCfg.DataType != TDataType::ASCII) return RunBinary(tick, OnProcess);
 
-    const std::uint64_t size = fFile.Size();
+    if (fExtended) fEnd = TrimmedEnd();
+    if (fCancel) throw EAbort();
+    const std::uint64_t size = fEnd;
     FindLineSeparator(tick);
     if (fCancel) throw EAbort();
     // Ranges of a few megabytes, so two cores share the work evenly, are scanned for their line breaks
@@ -455,8 +546,10 @@ void TReader::Run(const TOnProcess& OnProcess) {
     }
     if (fOptions.Probe && fOptions.Probe->AfterCount) fOptions.Probe->AfterCount();
 
-    // Never more rows than the file holds, whatever the configuration claims.
-    fRows = std::min<std::uint64_t>(fCfg.endsamp, lines);
+    // Never more rows than the file holds, whatever the configuration claims; extended reading takes
+    // every row there is.
+    if (fExtended && lines > UINT32_MAX) throw Exception(TooManyRowsMessage.arg(lines));
+    fRows = fExtended ? lines : std::min<std::uint64_t>(fCfg.endsamp, lines);
     fStore.Time = TColumnBuffer<std::int32_t>(fRows);
     for (TAnalogColumn& column : fStore.Analog) column.Allocate(fRows);
 
@@ -470,21 +563,43 @@ void TReader::Run(const TOnProcess& OnProcess) {
     if (OnProcess) OnProcess(static_cast<std::uint32_t>(fRows));
 
     // A file cut or extended while it was read gives rows that do not belong together.
-    if (fFile.CurrentSize() != size) throw Exception(FieldCountMessage);
-    for (std::size_t k : work)
-        if (fChunks[k].ErrorRow) throw Exception(fChunks[k].ErrorMessage);
+    if (fFile.Changed()) throw Exception(FieldCountMessage);
+    for (std::size_t k : work) {
+        const TChunk& chunk = fChunks[k];
+        if (!chunk.ErrorRow) continue;
+        // Extended: rows past those the configuration counts are read while they are rows; what follows
+        // the first that is none (a footer, a signature) is no part of the record.
+        if (!fExtended || chunk.TimeError || fCfg.endsamp == 0 || *chunk.ErrorRow < fCfg.endsamp)
+            throw Exception(chunk.ErrorMessage);
+        fRows = *chunk.ErrorRow;
+        fStore.Time.Truncate(fRows);
+        for (TAnalogColumn& column : fStore.Analog) column.Truncate(fRows);
+        std::erase_if(work, [&](std::size_t w) { return fChunks[w].FirstRow >= fRows; });
+        break;
+    }
     // Past the end of the file a row reads as an empty line.
-    if (fRows < fCfg.endsamp) throw Exception(FieldCountMessage);
+    if (!fExtended && fRows < fCfg.endsamp) throw Exception(FieldCountMessage);
+    Assemble(work);
+}
 
+void TReader::Assemble(const std::vector<std::size_t>& Work) {
+    const bool binary = fRowSize != 0;
     for (std::size_t c = 0; c < fA; ++c) {
         TAnalogColumn& column = fStore.Analog[c];
         std::vector<std::uint32_t> gaps;
-        for (std::size_t k : work)
+        for (std::size_t k : Work)
             gaps.insert(gaps.end(), fChunks[k].Gaps[c].begin(), fChunks[k].Gaps[c].end());
         column.SetGaps(gaps);
+        if (binary) {
+            std::vector<std::uint32_t> missing;
+            for (std::size_t k : Work)
+                missing.insert(missing.end(), fChunks[k].Missing[c].begin(), fChunks[k].Missing[c].end());
+            column.SetMissing(missing);
+            continue;
+        }
         if (column.IsInteger()) continue;
         // Chunks that never met a fractional value wrote integers: carry them over.
-        for (std::size_t k : work) {
+        for (std::size_t k : Work) {
             const TChunk& chunk = fChunks[k];
             if (chunk.Switched[c]) continue;
             const std::uint64_t end = std::min(fRows, chunk.FirstRow + chunk.Lines);
@@ -498,7 +613,7 @@ void TReader::Run(const TOnProcess& OnProcess) {
         column.Changes.clear();
         bool have = false;
         std::uint8_t last = 0;
-        for (std::size_t k : work) {
+        for (std::size_t k : Work) {
             const TChunk& chunk = fChunks[k];
             if (!have) {
                 column.First = chunk.DigitalFirst[d];
@@ -507,9 +622,181 @@ void TReader::Run(const TOnProcess& OnProcess) {
                 column.Changes.push_back(static_cast<std::uint32_t>(chunk.FirstRow));
             }
             column.Changes.insert(column.Changes.end(), chunk.Changes[d].begin(), chunk.Changes[d].end());
-            last = chunk.DigitalLast[d];
+            // A chunk cut short (extended reading ends the rows there) has no last values; it is the last.
+            if (!chunk.DigitalLast.empty()) last = chunk.DigitalLast[d];
         }
     }
+}
+
+void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnProcess) {
+    static_assert(std::endian::native == std::endian::little, "binary rows are little-endian");
+    const std::size_t valueBytes = fCfg.DataType == TDataType::BINARY ? 2 : 4;
+    // Sample number and time stamp, the values, then the status words of 16 channels each.
+    fRowSize = 8 + fA * valueBytes + 2 * ((fD + 15) / 16);
+    // Whole rows only: a cut last row is not one.
+    const std::uint64_t rows = fFile.Size() / fRowSize;
+    if (rows > UINT32_MAX) throw Exception(TooManyRowsMessage.arg(rows));
+    fRows = rows;
+    fStore.Time = TColumnBuffer<std::int32_t>(fRows);
+    for (TAnalogColumn& column : fStore.Analog) {
+        if (fCfg.DataType == TDataType::BINARY) {
+            column.Allocate16(fRows);
+            continue;
+        }
+        column.Allocate(fRows);
+        if (fCfg.DataType == TDataType::FLOAT32) {
+            column.AllocateRaw64();
+            column.ReleaseRaw32();
+        }
+    }
+    const std::uint64_t perChunk = std::max<std::uint64_t>(1, fOptions.ChunkBytes / fRowSize);
+    for (std::uint64_t first = 0; first < fRows; first += perChunk) {
+        TChunk chunk;
+        chunk.FirstRow = first;
+        chunk.Lines = std::min(perChunk, fRows - first);
+        fChunks.push_back(std::move(chunk));
+    }
+    if (fOptions.Probe && fOptions.Probe->AfterCount) fOptions.Probe->AfterCount();
+    RunParallel(
+        fChunks.size(), fOptions.Threads, [&](std::size_t k) { ParseBinaryChunk(fChunks[k]); }, Tick,
+        fOptions.ProgressIntervalMs);
+    if (fCancel) throw EAbort();
+    if (OnProcess) OnProcess(static_cast<std::uint32_t>(fRows));
+    if (fFile.Changed()) throw Exception(FieldCountMessage);
+    std::vector<std::size_t> work(fChunks.size());
+    for (std::size_t k = 0; k < work.size(); ++k) {
+        work[k] = k;
+        if (fChunks[k].ErrorRow) throw Exception(fChunks[k].ErrorMessage);
+    }
+    Assemble(work);
+}
+
+template <typename T>
+void TReader::DecodeAnalog(const char* Rows, std::size_t Count, std::uint64_t Row0, std::size_t Channel,
+                           TChunk& Chunk) {
+    TAnalogColumn& column = fStore.Analog[Channel];
+    const char* const src = Rows + 8 + Channel * sizeof(T);
+    const std::size_t stride = fRowSize;
+    // A first pass without branches; the rows are looked at again only in a block that holds a gap.
+    bool gaps = false;
+    if constexpr (std::is_same_v<T, float>) {
+        double* const dst = column.Raw64() + Row0;
+        const double lo = column.RealMin(), hi = column.RealMax();
+        for (std::size_t i = 0; i < Count; ++i) {
+            const double v = Load<float>(src + i * stride);
+            dst[i] = v;
+            gaps |= !(v >= lo && v <= hi); // NaN too
+        }
+        if (gaps)
+            for (std::size_t i = 0; i < Count; ++i)
+                if (!(dst[i] >= lo && dst[i] <= hi))
+                    Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
+    } else {
+        // The smallest value of the type marks a missing one: it is left out of the range, which then
+        // takes one unsigned comparison per value.
+        constexpr std::int32_t Missing = std::numeric_limits<T>::min();
+        T* dst;
+        if constexpr (std::is_same_v<T, std::int16_t>)
+            dst = column.Raw16() + Row0;
+        else
+            dst = column.Raw32() + Row0;
+        const std::int32_t lo = std::max(column.Min(), Missing + 1), hi = column.Max();
+        const std::uint32_t base = static_cast<std::uint32_t>(lo);
+        const std::uint32_t span = hi < lo ? 0 : static_cast<std::uint32_t>(hi) - base;
+        const bool none = hi < lo; // no value is valid
+        for (std::size_t i = 0; i < Count; ++i) {
+            const T v = Load<T>(src + i * stride);
+            dst[i] = v;
+            gaps |= static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) - base > span;
+        }
+        if (gaps || none)
+            for (std::size_t i = 0; i < Count; ++i) {
+                if (!none && static_cast<std::uint32_t>(static_cast<std::int32_t>(dst[i])) - base <= span)
+                    continue;
+                Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
+                if (dst[i] == Missing) Chunk.Missing[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
+            }
+    }
+}
+
+void TReader::ParseBinaryChunk(TChunk& Chunk) {
+    Chunk.Gaps.assign(fA, {});
+    Chunk.Missing.assign(fA, {});
+    Chunk.Switched.assign(fA, false);
+    Chunk.DigitalFirst.assign(fD, 0);
+    Chunk.DigitalLast.assign(fD, 0);
+    Chunk.Changes.assign(fD, {});
+    const std::size_t words = (fD + 15) / 16;
+    const std::size_t statusAt = fRowSize - 2 * words;
+    std::vector<std::uint16_t> previous(words, 0), mask(words, 0);
+    for (std::size_t d = 0; d < fD; ++d) mask[d / 16] |= static_cast<std::uint16_t>(1u << (d % 16));
+
+    const std::size_t blockRows = std::max<std::size_t>(1, BlockSize / fRowSize);
+    std::vector<char> buf(blockRows * fRowSize);
+    const std::uint64_t end = Chunk.FirstRow + Chunk.Lines;
+    for (std::uint64_t row0 = Chunk.FirstRow; row0 < end;) {
+        if (fCancel.load(std::memory_order_relaxed) || fFirstErrorRow.load(std::memory_order_relaxed) < row0)
+            return;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(blockRows, end - row0));
+        const std::size_t got = fFile.Read(row0 * fRowSize, buf.data(), want * fRowSize) / fRowSize;
+        const char* data = buf.data();
+        for (std::size_t i = 0; i < got; ++i) {
+            const char* row = data + i * fRowSize;
+            const double stamp = fTimeBase.UseStamps() && Load<std::uint32_t>(row + 4) != 0xFFFFFFFFu
+                                     ? static_cast<double>(Load<std::uint32_t>(row + 4))
+                                     : std::numeric_limits<double>::quiet_NaN();
+            const std::optional<std::int32_t> t = fTimeBase.RowTime(row0 + i, stamp);
+            if (!t) {
+                Chunk.ErrorRow = row0 + i;
+                Chunk.ErrorMessage = fTimeBase.UseStamps() && std::isnan(stamp)
+                                         ? RowParseMessage + QString::number(Load<std::uint32_t>(row))
+                                         : TimeRangeMessage.arg(row0 + i + 1);
+                PublishError(row0 + i);
+                return;
+            }
+            fStore.Time[row0 + i] = *t;
+        }
+        // Channel by channel over a few hundred rows at a time, which stay in the first-level cache.
+        const std::size_t part = std::max<std::size_t>(1, (16 << 10) / fRowSize);
+        for (std::size_t from = 0; from < got; from += part) {
+            const std::size_t n = std::min(part, got - from);
+            const char* rows = data + from * fRowSize;
+            for (std::size_t c = 0; c < fA; ++c) {
+                if (fCfg.DataType == TDataType::BINARY)
+                    DecodeAnalog<std::int16_t>(rows, n, row0 + from, c, Chunk);
+                else if (fCfg.DataType == TDataType::BINARY32)
+                    DecodeAnalog<std::int32_t>(rows, n, row0 + from, c, Chunk);
+                else
+                    DecodeAnalog<float>(rows, n, row0 + from, c, Chunk);
+            }
+        }
+        for (std::size_t i = 0; i < got; ++i) {
+            const std::uint64_t row = row0 + i;
+            const char* status = data + i * fRowSize + statusAt;
+            for (std::size_t w = 0; w < words; ++w) {
+                const std::uint16_t word = Load<std::uint16_t>(status + 2 * w);
+                if (row == Chunk.FirstRow) {
+                    for (std::size_t d = 16 * w; d < std::min(fD, 16 * w + 16); ++d)
+                        Chunk.DigitalFirst[d] = (word >> (d % 16)) & 1u;
+                } else {
+                    for (unsigned diff = (word ^ previous[w]) & mask[w]; diff != 0; diff &= diff - 1)
+                        Chunk.Changes[16 * w + static_cast<std::size_t>(std::countr_zero(diff))].push_back(
+                            static_cast<std::uint32_t>(row));
+                }
+                previous[w] = word;
+            }
+        }
+        fRowsDone.fetch_add(got, std::memory_order_relaxed);
+        if (got < want) {
+            // The file ended before the rows counted in it: it was cut while it was read.
+            Chunk.ErrorRow = row0 + got;
+            Chunk.ErrorMessage = FieldCountMessage;
+            PublishError(row0 + got);
+            return;
+        }
+        row0 += got;
+    }
+    for (std::size_t d = 0; d < fD; ++d) Chunk.DigitalLast[d] = (previous[d / 16] >> (d % 16)) & 1u;
 }
 
 } // namespace
@@ -518,11 +805,13 @@ void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& 
                   const TOnProcess& OnProcess, const TReadOptions& Options) {
     Store.Clear();
     try {
-        TDataFile file(DatPath);
+        TDataFile file(DatPath, Options.DataOffset, Options.DataLength);
         Store.Analog.reserve(Cfg.AnalogChenel.size());
-        for (const TAnalog& ch : Cfg.AnalogChenel) Store.Analog.emplace_back(ch.a, ch.b, ch.min, ch.max);
+        for (const TAnalog& ch : Cfg.AnalogChenel)
+            Store.Analog.emplace_back(ch.a, ch.b, std::isnan(ch.RealMin) ? ch.min : ch.RealMin,
+                                      std::isnan(ch.RealMax) ? ch.max : ch.RealMax);
         Store.Digital.resize(Cfg.DigitalChanal.size());
-        if (Cfg.endsamp == 0) return;
+        if (Cfg.endsamp == 0 && !(Cfg.Extended && TimeBase.Extended())) return;
         TReader reader(file, Cfg, TimeBase, Store, Options);
         reader.Run(OnProcess);
     } catch (...) {

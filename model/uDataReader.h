@@ -35,6 +35,9 @@ struct TReadOptions {
     // No row of numbers comes near this length: a longer "line" (a binary or broken file) is reported as
     // a bad row instead of being read whole into memory.
     std::size_t MaxLineBytes = 64 << 20;
+    // The bytes of DatPath that hold the rows: all of a .dat file, the data section of a .cff.
+    std::uint64_t DataOffset = 0;
+    std::uint64_t DataLength = UINT64_MAX;
     TReadProbe* Probe = nullptr;
 };
 
@@ -43,5 +46,12 @@ struct TReadOptions {
 // the message for the first bad row in file order, for a file that cannot be read or is no regular file,
 // and for a file that changed while it was read (as for a short file); the store is then left empty. Every
 // scan can be cancelled through OnProcess; those before the parse read the file about once.
+//
+// A configuration read with extended reading (Cfg.Extended, TimeBase made by CreateRateSegments) reads
+// every row the file holds, fewer or more than endsamp, in the data file type Cfg names: text rows whose
+// empty fields are missing values, or binary rows (sample number, time stamp, values, status words of 16
+// channels) whose values -32768, -2147483648 or NaN are missing; a missing value is a gap. Trailing blank
+// lines and SUB bytes of a text file are not rows. A row whose time leaves the 32-bit range of the store
+// is refused with its own message.
 void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
                   const TOnProcess& OnProcess = {}, const TReadOptions& Options = {});

@@ -58,6 +58,8 @@ TTextScore Score(const QString& Text) {
 } // namespace
 
 std::optional<TEncoding> SuggestEncoding(const TCfgFile& Cfg, TEncoding Used) {
+    // Only the two Cyrillic code pages are told apart; UTF-8, GBK and ISO-8859-1 are chosen on purpose.
+    if (Used != TEncoding::Windows && Used != TEncoding::CP866) return std::nullopt;
     QString names = Cfg.station_name;
     for (const TAnalog& a : Cfg.AnalogChenel) names += QLatin1Char('\n') + a.ch_id;
     for (const TDigital& d : Cfg.DigitalChanal) names += QLatin1Char('\n') + d.ch_id;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <vector>
 
 // A failure that carries the Russian message shown to the user.
@@ -46,6 +47,10 @@ struct TAnalog {
     double secondory = 1.0;
     TPS PS = TPS::P;
     bool ReservChanel = false;
+    // Extended reading: the valid range as the file writes it when that is a real number (min and max then
+    // hold it rounded inwards, for whole raw values); NaN when min and max are the range.
+    double RealMin = std::numeric_limits<double>::quiet_NaN();
+    double RealMax = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct TDigital {
@@ -55,6 +60,15 @@ struct TDigital {
     QString ccbm;
     bool y = false;
     bool ReservChanel = false;
+};
+
+// Data file types of extended reading: text rows, or rows of 16-bit, 32-bit or 32-bit real values.
+enum class TDataType : std::uint8_t { ASCII, BINARY, BINARY32, FLOAT32 };
+
+// One sampling-rate line: samples per second up to the sample numbered endsamp.
+struct TRate {
+    double samp = 0.0;
+    std::uint32_t endsamp = 0;
 };
 
 class TCfgFile {
@@ -77,9 +91,24 @@ public:
     QString ft;
     double timemult = 1.0;
 
+    // Filled by extended reading only, which reads the revisions 1991 to 2013 as written in practice.
+    bool Extended = false;
+    // Every rate line in file order (with nrates 0 the one line that follows); samp and endsamp above
+    // are the first rate and the last endsamp.
+    std::vector<TRate> rates;
+    TDataType DataType = TDataType::ASCII;
+    // Microseconds from the first sample to the trigger, from the whole fractions the dates give.
+    std::int64_t TriggerOffsetUs = 0;
+    // The 2013 revision's time code, local code, time quality and leap second lines, kept as written.
+    QString time_code, local_code, tmq_code, leapsec;
+
     // Fills the record from the lines of a configuration file. A format refusal returns false with the
     // reason in LastError; a malformed value raises Exception. Reals use "." as the decimal separator.
-    bool LoadFromFile(const QStringList& List);
+    // Extended: the lenient reading of every revision; ft and rev_year are then kept as written.
+    bool LoadFromFile(const QStringList& List, bool Extended = false);
+
+private:
+    bool LoadExtended(QStringList List);
 };
 
 // Reads one "dd/mm/yyyy,hh:mm:ss.ssssss" line (month first when the second number exceeds 12).

@@ -49,7 +49,7 @@ QList<TRecentFile> TRecentFiles::Items() const {
         if (file.isEmpty() || records.contains(RecordOf(file))) continue;
         TRecentFile item;
         item.FileName = file;
-        if (!EncodingFromText(fIniFile.ReadString(Section, EncodingKey(i), QString()), item.Encoding))
+        if (!EncodingFromText(fIniFile.ReadString(Section, EncodingKey(i), QString()), item.Encoding, true))
             item.Encoding = TEncoding::Windows;
         records.append(RecordOf(file));
         items.append(item);
@@ -70,7 +70,8 @@ void TRecentFiles::Add(const QString& FileName, TEncoding Encoding) {
 bool TRecentFiles::RecordExists(const QString& FileName) {
     try {
         QString base;
-        return ChekFile(FileName, base);
+        // A .cff single file is a record too (extended reading opens it).
+        return ChekFile(FileName, base) || !FindCffFile(FileName, base).isEmpty();
     } catch (const Exception&) {
         return false;
     }
@@ -81,9 +82,7 @@ void TRecentFiles::Write(const QList<TRecentFile>& Items) {
     for (int i = 0; i < MaxCount; ++i) {
         if (i < Items.size()) {
             fIniFile.WriteString(Section, FileKey(i), StoredPath(Items[i].FileName));
-            fIniFile.WriteString(Section, EncodingKey(i),
-                                 Items[i].Encoding == TEncoding::CP866 ? QStringLiteral("CP866")
-                                                                       : QStringLiteral("Windows"));
+            fIniFile.WriteString(Section, EncodingKey(i), EncodingText(Items[i].Encoding));
         } else {
             fIniFile.DeleteKey(Section, FileKey(i));
             fIniFile.DeleteKey(Section, EncodingKey(i));

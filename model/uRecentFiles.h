@@ -2,7 +2,7 @@
 // The records opened last, kept in a section of their own of the settings file:
 //   [RecentFiles]
 //   File1=/path/to/record.cfg     most recent first, File1 .. File8
-//   Encoding1=CP866               the encoding it was opened with ("Windows" or "CP866")
+//   Encoding1=CP866               the encoding it was opened with, as the selector names it
 // A path that the 8-bit settings file cannot hold letter for letter is kept as a file URL ("file:///…").
 
 #include "uComTradeFile.h"
@@ -31,7 +31,7 @@ public:
     // list keeps its MaxCount most recent entries.
     void Add(const QString& FileName, TEncoding Encoding);
 
-    // Both files of the record are on disk.
+    // Both files of the record are on disk, or its .cff single file.
     static bool RecordExists(const QString& FileName);
 
 private:

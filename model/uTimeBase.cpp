@@ -14,11 +14,55 @@ void TRateTime::CreateTimeLine(int nrates, double samp, double timemult, TDateTi
     ftimemult = timemult;
     fFirstTime = FirstTime;
     fTrigerTime = TrigerTime;
+    fExtended = false;
     fUseSamp = nrates > 0 && samp > 0;
     if (nrates != 1) throw Exception(QStringLiteral("nrates не равен одному"));
     // Both date-times are whole milliseconds: subtract the exact millisecond counts so none is lost.
     fBefo = std::llabs(DateTimeToMSecs(FirstTime) - DateTimeToMSecs(TrigerTime)) * 1000;
     if (fUseSamp) fT = (1 / samp) * 1000000;
+}
+
+void TRateTime::CreateRateSegments(const TCfgFile& Cfg) {
+    fnrates = Cfg.nrates;
+    fsamp = Cfg.samp;
+    ftimemult = Cfg.timemult;
+    fFirstTime = Cfg.dt_First;
+    fTrigerTime = Cfg.dt_Trigger;
+    fExtended = true;
+    fBefo = Cfg.TriggerOffsetUs;
+    fSegments.clear();
+    fUseStamps = Cfg.nrates == 0 || Cfg.rates.empty();
+    std::uint64_t row = 0;   // first row of the next segment
+    double last = 0.0;       // time of the row before it
+    double lastPeriod = 0.0; // of the last rate line with a rate
+    for (const TRate& rate : Cfg.rates) {
+        if (rate.samp > 0 && std::isfinite(rate.samp)) lastPeriod = (1 / rate.samp) * 1000000;
+        if (rate.endsamp <= row) continue; // zero length
+        if (!(rate.samp > 0) || !std::isfinite(rate.samp)) {
+            fUseStamps = true;
+            break;
+        }
+        const double period = (1 / rate.samp) * 1000000;
+        const double start = row == 0 ? 0.0 : last + period;
+        fSegments.push_back({row, start, period});
+        last = start + static_cast<double>(rate.endsamp - row - 1) * period;
+        row = rate.endsamp;
+    }
+    // No row inside any segment: every row lies past the end, at the last rate given.
+    if (!fUseStamps && fSegments.empty()) {
+        if (lastPeriod > 0)
+            fSegments.push_back({0, 0.0, lastPeriod});
+        else
+            fUseStamps = true;
+    }
+    fUseSamp = !fUseStamps;
+    fT = fUseSamp ? fSegments.front().Period : 0.0;
+}
+
+const TRateTime::TSegment& TRateTime::Segment(std::uint64_t Row) const {
+    const auto it = std::upper_bound(fSegments.begin(), fSegments.end(), Row,
+                                     [](std::uint64_t r, const TSegment& s) { return r < s.FirstRow; });
+    return *(it - 1);
 }
 
 std::int32_t TRateTime::GetRateTime(std::int32_t timestamp, std::int32_t n) const {

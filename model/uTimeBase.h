@@ -4,9 +4,11 @@
 
 #include "uGlobal.h"
 
-#include <cstdint>
-
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 // Index of the row whose time (ms = µs / 1000) is nearest to XValue among the rows whose time lies in
 // [MinX, MaxX]; the earlier row wins a tie; -1 when no row lies there. Sorted says the times never
@@ -23,6 +25,33 @@ public:
     // negative time stamp when times come from time stamps, and an error when the time leaves 32 bits.
     std::int32_t GetRateTime(std::int32_t timestamp, std::int32_t n) const;
 
+    // Extended reading (Cfg read so): every rate line is a segment of rows, and the rows of a segment follow
+    // each other at its rate, the first one period after the last row before it; zero-length segments
+    // count for nothing and rows past the last segment keep its rate. Rows are placed by their position
+    // in the file, never by their sample numbers. Without a usable rate (nrates 0, or a rate of 0)
+    // times come from the time stamps × timemult. The trigger lies Cfg.TriggerOffsetUs after row 0.
+    void CreateRateSegments(const TCfgFile& Cfg);
+    bool Extended() const { return fExtended; }
+    // Extended: rows are timed by their time stamps.
+    bool UseStamps() const { return fUseStamps; }
+    // Extended: time in µs from the trigger of the data row with 0-based position Row and time stamp
+    // Stamp (NaN: none written). Nothing when the row has no time or its time leaves 32 bits.
+    std::optional<std::int32_t> RowTime(std::uint64_t Row, double Stamp) const {
+        double t;
+        if (fUseStamps) {
+            if (!(Stamp >= 0)) return std::nullopt;
+            t = Stamp * ftimemult;
+        } else {
+            const TSegment* s = &fSegments.front();
+            if (fSegments.size() > 1) s = &Segment(Row);
+            t = s->Start + static_cast<double>(Row - s->FirstRow) * s->Period;
+        }
+        // Whole microseconds, halves to even: the rounding of the time stamps × timemult rule.
+        const double us = std::nearbyint(t) - static_cast<double>(fBefo);
+        if (!(us >= -2147483648.0 && us <= 2147483647.0)) return std::nullopt;
+        return static_cast<std::int32_t>(us);
+    }
+
     int nrates() const { return fnrates; }
     double samp() const { return fsamp; }
     TDateTime FirstTime() const { return fFirstTime; }
@@ -35,6 +64,17 @@ public:
     double TimeMult() const { return ftimemult; }
 
 private:
+    struct TSegment {
+        std::uint64_t FirstRow = 0;
+        double Start = 0.0;  // µs from row 0 to the segment's first row
+        double Period = 0.0; // µs
+    };
+    const TSegment& Segment(std::uint64_t Row) const;
+
+    bool fExtended = false;
+    bool fUseStamps = false;
+    std::vector<TSegment> fSegments; // non-empty segments in row order
+
     int fnrates = 0;
     double fsamp = 0.0;
     double ftimemult = 1.0;

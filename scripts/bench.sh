@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Release build, benchmark records, and every benchmark: in-process (Google Benchmark), the whole-process
-# wall time of `wavelook-cli info --data` beside a plain line count of the same file with peak memory, and
+# wall time of `wavelook-cli info --data` beside a plain line count of the same file with peak memory, the
+# same of the BINARY record read with `--extended`, and
 # the program's start to the first paint of the loaded 10^6-row record, and wavelook-cli render of it to PDF
 # beside info --data. Medians of several runs.
 set -euo pipefail
@@ -12,7 +13,10 @@ mkdir -p bench/out
 for rows in 100000 1000000; do
   [ -f bench/out/bench_$rows.dat ] || build/bench/wavelook-gen bench bench/out --rows $rows
 done
-cat bench/out/bench_1000000.dat >/dev/null # into the page cache
+# The same 10^6 rows as a BINARY record (80 MB), read with extended reading.
+[ -f bench/out/bench_1000000_binary.dat ] ||
+  build/bench/wavelook-gen bench bench/out --rows 1000000 --type binary
+cat bench/out/bench_1000000.dat bench/out/bench_1000000_binary.dat >/dev/null # into the page cache
 for b in build/bench/bench_*; do
   if [ -f "$b" ] && [ -x "$b" ]; then
     "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -21,6 +25,12 @@ done
 hyperfine -N -w 1 -r 9 --export-json bench/out/load.json 'wc -l bench/out/bench_1000000.dat' \
   'build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data'
 python3 -c 'import json; [print("median %-70s %.1f ms" % (r["command"], 1000 * r["median"])) for r in json.load(open("bench/out/load.json"))["results"]]'
+# The BINARY record: megabytes of data file per second of the whole process, and its peak memory.
+hyperfine -N -w 2 -r 15 --export-json bench/out/binary.json \
+  'build/cli/wavelook-cli info bench/out/bench_1000000_binary.cfg --data --extended'
+python3 -c 'import json, os; r = json.load(open("bench/out/binary.json"))["results"][0]; mb = os.path.getsize("bench/out/bench_1000000_binary.dat") / 1e6; print("median %-70s %.1f ms, %.0f MB/s" % (r["command"], 1000 * r["median"], mb / r["median"]))'
+/usr/bin/time -f 'peak resident memory of info --data --extended (BINARY): %M KB' \
+  build/cli/wavelook-cli info bench/out/bench_1000000_binary.cfg --data --extended >/dev/null
 # The record's charts composed into a PDF, beside reading it.
 hyperfine -N -w 1 -r 5 --export-json bench/out/render.json \
   'build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data' \

@@ -1,7 +1,8 @@
-// wavelook-gen: writes synthetic COMTRADE 1999 ASCII records.
+// wavelook-gen: writes synthetic COMTRADE records.
 //
-//   sample  the bundled demo record: a phase-A-to-earth fault on a 110 kV line;
-//   bench   large records for timing the parser and the charts.
+//   sample   the bundled demo record: a phase-A-to-earth fault on a 110 kV line;
+//   bench    large records for timing the parser and the charts;
+//   variant  small records in every form that extended reading takes, with values known in advance.
 //
 // Every byte of the output depends only on the arguments: the noise comes from a fixed-seed xorshift
 // generator and the waveforms from our own sine and exponential built on plain IEEE arithmetic (the
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,14 +31,42 @@ constexpr const char* kUsage =
     "  wavelook-gen sample OUTDIR\n"
     "      Write OUTDIR/sample.cfg and OUTDIR/sample.dat: a phase-A-to-earth fault on a 110 kV line\n"
     "      (8 analog and 3 digital channels, 50 Hz, 2000 Hz sampling, 900 rows, trigger at 100 ms).\n"
-    "  wavelook-gen bench OUTDIR --rows N [--name NAME]\n"
-    "      Write OUTDIR/NAME.cfg and OUTDIR/NAME.dat (NAME defaults to bench_N): 32 analog and\n"
-    "      64 digital channels, 50 Hz, 10 kHz sampling, N rows (about 290 bytes each),\n"
-    "      trigger 100 ms after the first sample.\n"
+    "  wavelook-gen bench OUTDIR --rows N [--name NAME] [--type ascii|binary]\n"
+    "      Write OUTDIR/NAME.cfg and OUTDIR/NAME.dat (NAME defaults to bench_N, bench_N_binary for\n"
+    "      BINARY): 32 analog and 64 digital channels, 50 Hz, 10 kHz sampling, N rows (about 290\n"
+    "      bytes each in ASCII, 80 in BINARY), trigger 100 ms after the first sample.\n"
+    "  wavelook-gen variant OUTDIR --name NAME [options]\n"
+    "      Write one record of a form that extended reading takes, with values anyone can compute:\n"
+    "        analog channel c (0-based) at row r (0-based) holds the raw value\n"
+    "          v = (7r + 13c) mod 2000 - 1000, times 1000 for BINARY32, divided by 4 for FLOAT32,\n"
+    "          scaled by a = c + 0.5 and b = c - 1; valid range -900..900 (x1000, /4 alike);\n"
+    "        digital channel d at row r holds ((r div (d + 3)) mod 2) xor (d mod 2);\n"
+    "        with --missing, the value of channel c at row r is missing where (r + c) mod 11 = 3\n"
+    "          (an empty field, -32768, -2147483648 or NaN by the data file type).\n"
+    "      Options:\n"
+    "        --type ascii|binary|binary32|float32  data file type (default ascii)\n"
+    "        --ft TEXT           the data file type as the file writes it (default upper case)\n"
+    "        --rev YEAR          1991 (no year, 10-field analog and 3-field status lines, no\n"
+    "                            multiplier line), 1999 (default), 2013 (nanosecond dates, time\n"
+    "                            code lines) or any other year written as given\n"
+    "        --analog N          analog channels (default 3)\n"
+    "        --digital N         status channels (default 20)\n"
+    "        --rates S:E,...     rate lines samp:endsamp (default 1000:ROWS)\n"
+    "        --stamps N:MULT     nrates 0: row r has the time stamp r*N and timemult MULT\n"
+    "        --rows N            rows written, more or fewer than the last endsamp (default it)\n"
+    "        --trigger-us N      trigger N microseconds after the first sample (default 100000)\n"
+    "        --missing           missing values as above\n"
+    "        --no-stamps         empty time-stamp fields (ASCII) or 0xFFFFFFFF (binary)\n"
+    "        --scramble          sample numbers out of order\n"
+    "        --lenient           blanks around fields, empty units of channel 1, real limits\n"
+    "                            (-900.5, 9.005e2), extra empty fields, blanks after the counts,\n"
+    "                            status numbers continuing the analog ones, 4-field status lines,\n"
+    "                            trailing blank lines and SUB bytes (in an ASCII data file too)\n"
+    "        --cff               one NAME.cff file (CFG, INF, HDR and DAT sections)\n"
     "  wavelook-gen --help\n"
     "      Print this text.\n"
     "\n"
-    "Records are COMTRADE 1999, ASCII, with CRLF line ends; OUTDIR is created when missing.\n"
+    "Records have CRLF line ends; OUTDIR is created when missing.\n"
     "The output is byte-for-byte the same on every machine.\n"
     "Exit status: 0 on success, 2 on bad arguments or a write error.\n";
 
@@ -198,6 +228,12 @@ char* putInt(char* p, long long v) {
     return std::to_chars(p, p + 24, v).ptr;
 }
 
+// The low Bytes bytes of v, least significant first.
+char* putLE(char* p, std::uint64_t v, int Bytes) {
+    for (int i = 0; i < Bytes; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return p;
+}
+
 struct AnalogDef {
     std::string id, ph, ccbm, unit, multiplier;
     int primary = 1, secondary = 1;
@@ -212,7 +248,8 @@ struct DigitalDef {
 // after the .dat, so a failed run leaves no header promising rows that are not there.
 void writeCfg(const std::filesystem::path& path, std::string_view station, std::string_view device,
               const std::vector<AnalogDef>& analogs, const std::vector<DigitalDef>& digitals, int rate,
-              long long rows, std::string_view firstStamp, std::string_view triggerStamp) {
+              long long rows, std::string_view firstStamp, std::string_view triggerStamp,
+              std::string_view fileType = "ASCII") {
     std::string s;
     auto line = [&s](const std::string& l) { s += l + "\r\n"; };
     line(std::string(station) + "," + std::string(device) + ",1999");
@@ -231,7 +268,7 @@ void writeCfg(const std::filesystem::path& path, std::string_view station, std::
     line(std::to_string(rate) + "," + std::to_string(rows));
     line(std::string(firstStamp));
     line(std::string(triggerStamp));
-    line("ASCII");
+    line(std::string(fileType));
     line("1");
     OutFile out(path);
     out.write(s);
@@ -363,7 +400,7 @@ void makeSample(const std::filesystem::path& dir) {
 // ---------------------------------------------------------------------------------------------
 // bench: 4 bays x 8 analog channels, 64 rarely changing digital channels, 10 kHz
 
-void makeBench(const std::filesystem::path& dir, const std::string& name, long long rows) {
+void makeBench(const std::filesystem::path& dir, const std::string& name, long long rows, bool binary) {
     constexpr int kRate = 10000;
     constexpr int kPeriod = kRate / 50; // samples per 50 Hz cycle: waveforms are tabulated per cycle
     constexpr int kBays = 4;
@@ -393,7 +430,7 @@ void makeBench(const std::filesystem::path& dir, const std::string& name, long l
     for (int c = 0; c < kAnalogs; ++c) {
         const int bay = c / 8;
         const Kind& kind = kKinds[c % 8];
-        const std::string ccbm = "L" + std::to_string(bay + 1);
+        const std::string ccbm = std::string("L") + std::to_string(bay + 1);
         analogs.push_back({ccbm + " " + kind.id, kind.ph, ccbm, kind.current ? "A" : "kV",
                            kind.current ? "0.1" : "0.01", kind.current ? 1000 : 110000,
                            kind.current ? 1 : 100});
@@ -411,8 +448,9 @@ void makeBench(const std::filesystem::path& dir, const std::string& name, long l
 
     std::vector<DigitalDef> digitals;
     for (int d = 0; d < kDigitals; ++d)
-        digitals.push_back({"L" + std::to_string(d / 16 + 1) + " DI" + std::to_string(d % 16 + 1),
-                            "L" + std::to_string(d / 16 + 1), d % 16 == 15 ? 1 : 0});
+        digitals.push_back(
+            {std::string("L") + std::to_string(d / 16 + 1) + " DI" + std::to_string(d % 16 + 1),
+             std::string("L") + std::to_string(d / 16 + 1), d % 16 == 15 ? 1 : 0});
 
     // A few state changes per digital channel, at fixed pseudo-random rows.
     Rng rng(0xC0FFEEull + static_cast<std::uint64_t>(rows));
@@ -443,6 +481,29 @@ void makeBench(const std::filesystem::path& dir, const std::string& name, long l
             char& bit = digitalText[2 * toggles[nextToggle].channel + 1];
             bit = bit == '0' ? '1' : '0';
         }
+        if (binary) {
+            // The same samples as little-endian BINARY rows: number, stamp, 32 int16, 4 status words.
+            char* p = out.cursor();
+            p = putLE(p, static_cast<std::uint32_t>(k + 1), 4);
+            p = putLE(p, static_cast<std::uint32_t>(k * (1000000 / kRate)), 4);
+            std::uint64_t bits = 0;
+            for (int c = 0; c < kAnalogs; ++c) {
+                if ((c & 3) == 0) bits = rng.next();
+                const int span = 2 * noise[c] + 1;
+                const int n = static_cast<int>((bits & 0xFFFF) % static_cast<unsigned>(span)) - noise[c];
+                bits >>= 16;
+                p = putLE(p, static_cast<std::uint16_t>(table[c][inCycle] + n), 2);
+            }
+            for (int w = 0; w < kDigitals / 16; ++w) {
+                unsigned word = 0;
+                for (int b = 0; b < 16; ++b)
+                    if (digitalText[2 * (16 * w + b) + 1] == '1') word |= 1u << b;
+                p = putLE(p, word, 2);
+            }
+            out.advance(p);
+            if (++inCycle == kPeriod) inCycle = 0;
+            continue;
+        }
         char* p = out.cursor();
         p = putInt(p, k + 1);
         *p++ = ',';
@@ -463,7 +524,182 @@ void makeBench(const std::filesystem::path& dir, const std::string& name, long l
     out.close();
     // 100 ms after 10:22:31.400000 on a day above 12, so day-first dates read one way only.
     writeCfg(dir / (name + ".cfg"), "PS 110kV Severnaya", "Bench recorder", analogs, digitals, kRate, rows,
-             "15/03/2024,10:22:31.400000", "15/03/2024,10:22:31.500000");
+             "15/03/2024,10:22:31.400000", "15/03/2024,10:22:31.500000", binary ? "BINARY" : "ASCII");
+}
+
+// ---------------------------------------------------------------------------------------------
+// variant: the forms of record that extended reading takes, with values known in advance
+
+enum class DataType { Ascii, Binary, Binary32, Float32 };
+
+struct Rate {
+    long long samp, endsamp;
+};
+
+struct Variant {
+    DataType type = DataType::Ascii;
+    std::string ft; // as written; empty: the type's name in upper case
+    int rev = 1999;
+    int analogs = 3, digitals = 20;
+    std::vector<Rate> rates;
+    bool stamps = false;
+    long long stampStep = 0;
+    std::string timemult = "1";
+    long long rows = -1;
+    long long triggerUs = 100000;
+    bool missing = false, noStamps = false, scramble = false, lenient = false, cff = false;
+};
+
+// The raw value of analog channel c at row r before the type's scaling.
+long long variantRaw(long long r, int c) {
+    return (7 * r + 13 * c) % 2000 - 1000;
+}
+
+// hh:mm:ss and a fraction of Digits digits for a time of day in microseconds.
+std::string timeOfDay(long long us, int digits) {
+    char buf[64];
+    const long long s = us / 1000000;
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%06lld", s / 3600, s / 60 % 60, s % 60,
+                  us % 1000000);
+    std::string t = buf;
+    if (digits == 9) t += "000";
+    return t;
+}
+
+void makeVariant(const std::filesystem::path& dir, const std::string& name, Variant v) {
+    const bool r1991 = v.rev == 1991;
+    if (v.rows < 0) v.rows = v.rates.empty() ? 100 : v.rates.back().endsamp;
+    if (v.rates.empty() && !v.stamps) v.rates.push_back({1000, v.rows});
+    const std::string ft = !v.ft.empty()                  ? v.ft
+                           : v.type == DataType::Ascii    ? "ASCII"
+                           : v.type == DataType::Binary   ? "BINARY"
+                           : v.type == DataType::Binary32 ? "BINARY32"
+                                                          : "FLOAT32";
+    // The valid range, and as the lenient form writes it (reals just outside the whole limits).
+    const char* limits[4][2] = {{"-900", "900"}, {"-900", "900"}, {"-900000", "900000"}, {"-225", "225"}};
+    const char* realLimits[4][2] = {
+        {"-900.5", "9.005e2"}, {"-900.5", "9.005e2"}, {"-900000.5", "9.000005e5"}, {"-225.125", "2.25125e2"}};
+    const int t = static_cast<int>(v.type);
+
+    std::string cfg;
+    const std::string b = v.lenient ? " " : ""; // blanks around fields
+    auto line = [&cfg](const std::string& l) { cfg += l + "\r\n"; };
+    auto field = [&b](const std::string& f) { return b + f + b; };
+    line(field("Variant station") + "," + field("Variant device") +
+         (r1991 ? "" : "," + field(std::to_string(v.rev))));
+    line(std::to_string(v.analogs + v.digitals) + "," + std::to_string(v.analogs) + "A" + b + "," +
+         std::to_string(v.digitals) + "D" + (v.lenient ? "  " : ""));
+    static const char* phases[] = {"A", "B", "C"};
+    for (int c = 0; c < v.analogs; ++c) {
+        char ab[64];
+        std::snprintf(ab, sizeof ab, "%.1f,%d", c + 0.5, c - 1);
+        // Appended piece by piece: chains of + on temporaries trip GCC 12's -Wrestrict at -O3.
+        std::string l;
+        for (const std::string& f :
+             {field(std::to_string(c + 1)), field(std::string("A") + std::to_string(c + 1)),
+              field(phases[c % 3]), field("L1"), field(v.lenient && c == 1 ? "" : "A"), std::string(ab),
+              std::string(v.lenient ? " " : "0"), field(v.lenient ? realLimits[t][0] : limits[t][0]),
+              field(v.lenient ? realLimits[t][1] : limits[t][1])}) {
+            if (!l.empty()) l += ',';
+            l += f;
+        }
+        if (!r1991) l += ",1,1," + field("P");
+        if (v.lenient) l += ",";
+        line(l);
+    }
+    for (int d = 0; d < v.digitals; ++d) {
+        const std::string n = std::to_string(v.lenient ? v.analogs + d + 1 : d + 1);
+        const std::string id = std::string("D") + std::to_string(d + 1);
+        if (r1991)
+            line(n + "," + id + ",0");
+        else if (v.lenient)
+            line(field(n) + "," + field(id) + "," + field("A") + "," + field("0") + ",");
+        else
+            line(n + "," + id + ",,L1,0");
+    }
+    line("50");
+    if (v.stamps) {
+        line("0");
+        line("0," + std::to_string(v.rows));
+    } else {
+        line(std::to_string(v.rates.size()));
+        for (const Rate& r : v.rates)
+            line(field(std::to_string(r.samp)) + "," + field(std::to_string(r.endsamp)));
+    }
+    constexpr long long firstUs = (10LL * 3600 + 22 * 60 + 31) * 1000000 + 400000;
+    const int digits = v.rev == 2013 ? 9 : 6;
+    const std::string date = r1991 ? "03/15/24," : "15/03/2024,";
+    line(date + timeOfDay(firstUs, digits));
+    line(date + timeOfDay(firstUs + v.triggerUs, digits));
+    line(ft);
+    if (!r1991) line(v.stamps ? v.timemult : "1");
+    if (v.rev == 2013) {
+        line("+3,+3");
+        line("B,3");
+    }
+    if (v.lenient) cfg += "\r\n \r\n\x1a";
+
+    std::string dat;
+    for (long long r = 0; r < v.rows; ++r) {
+        const long long number = v.scramble ? (r * 7 + 3) % v.rows + 1 : r + 1;
+        const long long stamp = v.stamps ? r * v.stampStep : r * 1000;
+        if (v.type == DataType::Ascii) {
+            dat += std::to_string(number) + ",";
+            if (!v.noStamps) dat += field(std::to_string(stamp));
+            for (int c = 0; c < v.analogs; ++c)
+                dat += "," + (v.missing && (r + c) % 11 == 3 ? b : field(std::to_string(variantRaw(r, c))));
+            for (int d = 0; d < v.digitals; ++d)
+                dat += std::string(",") + static_cast<char>('0' + (((r / (d + 3)) % 2) ^ (d % 2)));
+            dat += "\r\n";
+            continue;
+        }
+        char row[4096];
+        char* p = putLE(row, static_cast<std::uint64_t>(number), 4);
+        p = putLE(p, v.noStamps ? 0xFFFFFFFFull : static_cast<std::uint64_t>(stamp), 4);
+        for (int c = 0; c < v.analogs; ++c) {
+            const bool missing = v.missing && (r + c) % 11 == 3;
+            const long long raw = variantRaw(r, c);
+            if (v.type == DataType::Float32) {
+                const float f =
+                    missing ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(raw) / 4;
+                std::uint32_t bits;
+                std::memcpy(&bits, &f, 4);
+                p = putLE(p, bits, 4);
+            } else if (v.type == DataType::Binary32) {
+                p = putLE(p, static_cast<std::uint32_t>(missing ? INT32_MIN : raw * 1000), 4);
+            } else {
+                p = putLE(p, static_cast<std::uint16_t>(missing ? INT16_MIN : raw), 2);
+            }
+        }
+        for (int w = 0; w < (v.digitals + 15) / 16; ++w) {
+            unsigned word = 0;
+            for (int d = 16 * w; d < std::min(v.digitals, 16 * w + 16); ++d)
+                if (((r / (d + 3)) % 2) ^ (d % 2)) word |= 1u << (d - 16 * w);
+            p = putLE(p, word, 2);
+        }
+        dat.append(row, p);
+    }
+    if (v.lenient && v.type == DataType::Ascii) dat += "\r\n\r\n\x1a\x1a";
+
+    if (v.cff) {
+        std::string all = "--- file type: CFG ---\r\n" + cfg + "--- file type: INF ---\r\n" +
+                          "[Public Record_Information]\r\nSource=wavelook-gen\r\n" +
+                          "--- file type: HDR ---\r\nSynthetic record\r\n";
+        all += v.type == DataType::Ascii
+                   ? "--- file type: DAT ASCII ---\r\n"
+                   : "--- file type: DAT " + ft + ": " + std::to_string(dat.size()) + " ---\r\n";
+        all += dat;
+        OutFile out(dir / (name + ".cff"));
+        out.write(all);
+        out.close();
+        return;
+    }
+    OutFile data(dir / (name + ".dat"));
+    data.write(dat);
+    data.close();
+    OutFile conf(dir / (name + ".cfg"));
+    conf.write(cfg);
+    conf.close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -475,6 +711,55 @@ long long parseRows(std::string_view s) {
     if (ec != std::errc() || end != s.data() + s.size() || v < 1 || v > 100000000)
         throw UsageError("--rows needs a whole number from 1 to 100000000, got '" + std::string(s) + "'");
     return v;
+}
+
+void checkName(const std::string& name) {
+    if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+        throw UsageError("--name must be a plain file name, got '" + name + "'");
+}
+
+long long parseNumber(std::string_view s, long long lo, long long hi, const std::string& option) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi)
+        throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ", got '" + std::string(s) + "'");
+    return v;
+}
+
+DataType parseType(const std::string& s) {
+    if (s == "ascii") return DataType::Ascii;
+    if (s == "binary") return DataType::Binary;
+    if (s == "binary32") return DataType::Binary32;
+    if (s == "float32") return DataType::Float32;
+    throw UsageError("--type is ascii, binary, binary32 or float32, got '" + s + "'");
+}
+
+std::vector<Rate> parseRates(const std::string& s) {
+    std::vector<Rate> rates;
+    std::size_t from = 0;
+    while (from <= s.size()) {
+        const std::size_t comma = std::min(s.find(',', from), s.size());
+        const std::string item = s.substr(from, comma - from);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos) throw UsageError("--rates needs samp:endsamp pairs, got '" + s + "'");
+        rates.push_back({parseNumber(item.substr(0, colon), 0, 10000000, "--rates"),
+                         parseNumber(item.substr(colon + 1), 0, 100000000, "--rates")});
+        from = comma + 1;
+    }
+    return rates;
+}
+
+void parseStamps(const std::string& s, Variant& v) {
+    const std::size_t colon = s.find(':');
+    if (colon == std::string::npos) throw UsageError("--stamps needs N:MULT, got '" + s + "'");
+    v.stampStep = parseNumber(s.substr(0, colon), 0, 1000000000, "--stamps");
+    v.timemult = s.substr(colon + 1);
+    double m = 0;
+    const auto [end, ec] = std::from_chars(v.timemult.data(), v.timemult.data() + v.timemult.size(), m);
+    if (ec != std::errc() || end != v.timemult.data() + v.timemult.size() || !(m > 0))
+        throw UsageError("--stamps needs a positive multiplier, got '" + v.timemult + "'");
+    v.stamps = true;
 }
 
 std::filesystem::path prepareDir(const std::string& dir) {
@@ -502,20 +787,67 @@ int run(const std::vector<std::string>& args) {
         if (args.size() < 2 || args[1].starts_with("--")) throw UsageError("'bench' needs OUTDIR");
         long long rows = 0;
         std::string name;
+        bool binary = false;
         for (std::size_t i = 2; i < args.size(); i += 2) {
             if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
             if (args[i] == "--rows")
                 rows = parseRows(args[i + 1]);
             else if (args[i] == "--name")
                 name = args[i + 1];
+            else if (args[i] == "--type" && (args[i + 1] == "ascii" || args[i + 1] == "binary"))
+                binary = args[i + 1] == "binary";
             else
-                throw UsageError("unknown option '" + args[i] + "'");
+                throw UsageError("unknown option '" + args[i] + " " + args[i + 1] + "'");
         }
         if (rows == 0) throw UsageError("'bench' needs --rows N");
-        if (name.empty()) name = "bench_" + std::to_string(rows);
-        if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
-            throw UsageError("--name must be a plain file name, got '" + name + "'");
-        makeBench(prepareDir(args[1]), name, rows);
+        if (name.empty()) name = "bench_" + std::to_string(rows) + (binary ? "_binary" : "");
+        checkName(name);
+        makeBench(prepareDir(args[1]), name, rows, binary);
+        return 0;
+    }
+    if (command == "variant") {
+        if (args.size() < 2 || args[1].starts_with("--")) throw UsageError("'variant' needs OUTDIR");
+        Variant v;
+        std::string name;
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            const std::string& o = args[i];
+            if (o == "--missing" || o == "--no-stamps" || o == "--scramble" || o == "--lenient" ||
+                o == "--cff") {
+                (o == "--missing"     ? v.missing
+                 : o == "--no-stamps" ? v.noStamps
+                 : o == "--scramble"  ? v.scramble
+                 : o == "--lenient"   ? v.lenient
+                                      : v.cff) = true;
+                continue;
+            }
+            if (i + 1 >= args.size()) throw UsageError(o + " needs a value");
+            const std::string& value = args[++i];
+            if (o == "--name")
+                name = value;
+            else if (o == "--type")
+                v.type = parseType(value);
+            else if (o == "--ft")
+                v.ft = value;
+            else if (o == "--rev")
+                v.rev = static_cast<int>(parseNumber(value, 0, 9999, o));
+            else if (o == "--analog")
+                v.analogs = static_cast<int>(parseNumber(value, 0, 200, o));
+            else if (o == "--digital")
+                v.digitals = static_cast<int>(parseNumber(value, 0, 200, o));
+            else if (o == "--rates")
+                v.rates = parseRates(value);
+            else if (o == "--stamps")
+                parseStamps(value, v);
+            else if (o == "--rows")
+                v.rows = parseNumber(value, 0, 100000000, o);
+            else if (o == "--trigger-us")
+                v.triggerUs = parseNumber(value, 0, 86400000000LL, o);
+            else
+                throw UsageError("unknown option '" + o + "'");
+        }
+        if (name.empty()) throw UsageError("'variant' needs --name NAME");
+        checkName(name);
+        makeVariant(prepareDir(args[1]), name, v);
         return 0;
     }
     throw UsageError("unknown command '" + command + "'");

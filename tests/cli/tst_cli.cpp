@@ -512,6 +512,62 @@ private Q_SLOTS:
         QCOMPARE(Cli({"zone", Sample, "--type", "circle"}).Code, 2);
         QCOMPARE(Cli({"zone", "--type", "circle", "--k", "1,5"}).Code, 2);
     }
+
+    void extendedReading() {
+        // A BINARY record of revision 2013 with two rates, as a .cfg/.dat pair and as one .cff file.
+        QTemporaryDir dir;
+        const QStringList common = {"--type",  "binary",          "--ft",     "binary", "--rev",     "2013",
+                                    "--rates", "1000:10,4000:30", "--analog", "2",      "--digital", "3"};
+        for (const QStringList& args :
+             {QStringList{"--name", "rec"}, QStringList{"--name", "single", "--cff"}}) {
+            QProcess gen;
+            gen.start(QStringLiteral(WAVELOOK_GEN), QStringList{"variant", dir.path()} + args + common);
+            QVERIFY(gen.waitForFinished(60000) && gen.exitCode() == 0);
+        }
+        const QString rec = dir.filePath("rec.cfg");
+        const TRun refused = Cli({"info", rec, "--data"});
+        QCOMPARE(refused.Code, 1);
+        QCOMPARE(QString::fromUtf8(refused.Err),
+                 QStringLiteral("Ошибка загрузки данных из файла конфигурации. Ошибка разбора данных. "
+                                "Потдерживается только стандарт COMTRADE 1999\n"));
+        for (const QString& file : {rec, dir.filePath("single.cff")}) {
+            const TRun r = Cli({"info", file, "--extended", "--data"});
+            QCOMPARE(r.Err, QByteArray());
+            QCOMPARE(r.Code, 0);
+            const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+            QCOMPARE(o["rev_year"].toInt(), 2013);
+            QCOMPARE(o["ft"].toString(), QStringLiteral("binary"));
+            QCOMPARE(o["endsamp"].toInt(), 30);
+            const QJsonArray rates = o["rates"].toArray();
+            QCOMPARE(rates.size(), 2);
+            QCOMPARE(rates[1].toObject()["samp"].toDouble(), 4000.0);
+            QCOMPARE(rates[1].toObject()["endsamp"].toInt(), 30);
+            QCOMPARE(o["rows"].toInt(), 30);
+            // 10 rows 1 ms apart, then 20 rows 0.25 ms apart; the trigger 100 ms after the first.
+            QCOMPARE(o["time_us"]["first"].toInt(), -100000);
+            QCOMPARE(o["time_us"]["last"].toInt(), 9000 + 20 * 250 - 100000);
+        }
+        // Between the 4 kHz rows 12 (-90250 µs) and 13 (-90000 µs).
+        const TRun m = Cli({"measure", rec, "--extended", "--time", "-90.1"});
+        QCOMPARE(m.Code, 0);
+        const QJsonObject at = QJsonDocument::fromJson(m.Out).object();
+        QCOMPARE(at["index"].toInt(), 13);
+        QCOMPARE(at["time_ms"].toDouble(), -90.0);
+
+        // A command that opens the record through the document reads it so too.
+        QCOMPARE(Cli({"render", rec, "--out", dir.filePath("rec.png")}).Code, 1);
+        const TRun render =
+            Cli({"render", dir.filePath("single.cff"), "--extended", "--out", dir.filePath("rec.png")});
+        QCOMPARE(render.Err, QByteArray());
+        QCOMPARE(render.Code, 0);
+        QVERIFY(QFileInfo::exists(dir.filePath("rec-1.png")));
+
+        // The encodings of extended reading need it.
+        QCOMPARE(Cli({"info", rec, "--encoding", "utf8"}).Code, 2);
+        QCOMPARE(Cli({"info", rec, "--extended", "--encoding", "utf8"}).Code, 0);
+        QCOMPARE(Cli({"measure", rec, "--time", "0", "--extended", "--encoding", "gbk"}).Code, 0);
+        QCOMPARE(Cli({"info", rec, "--extended", "--encoding", "latin1"}).Code, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)
