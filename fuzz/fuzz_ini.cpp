@@ -7,9 +7,9 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cmath>
 #include <cstring>
@@ -29,27 +29,20 @@ TSnapshot Snapshot(const TIniFile& Ini) {
     return s;
 }
 
-// What a text reads back as once written in windows-1251: every character the code page lacks is "?".
+// What a text reads back as once written in windows-1251: every character the code page lacks is "?". The
+// platform's encoder decides what the code page holds (it marks a lacking character with byte 0x1A).
 QString AsWritten(const QString& Text) {
-    static const QHash<char16_t, bool> known = [] {
-        QHash<char16_t, bool> table;
-        QStringDecoder decoder("windows-1251");
-        for (int b = 0x80; b < 0x100; ++b) {
-            const char byte = static_cast<char>(b);
-            const QString c = decoder.decode(QByteArrayView(&byte, 1));
-            if (c.size() == 1 && c[0] != QChar::ReplacementCharacter) table.insert(c[0].unicode(), true);
-        }
-        return table;
-    }();
+    static QStringEncoder encoder("windows-1251", QStringEncoder::Flag::Stateless);
+    static QStringDecoder decoder("windows-1251", QStringDecoder::Flag::Stateless);
     QString out;
     for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text[i].unicode();
-        if (c < 0x80 || known.contains(c)) {
-            out += Text[i];
-            continue;
-        }
-        out += QLatin1Char('?');
-        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
+        const qsizetype n =
+            Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString c = Text.mid(i, n);
+        const QByteArray b = encoder.encode(c);
+        const bool held = b.size() == 1 && (b[0] != '\x1a' || c == u"\x1a") && decoder.decode(b) == c;
+        out += held ? c : QStringLiteral("?");
+        i += n - 1;
     }
     return out;
 }

@@ -72,6 +72,16 @@ struct TOpened {
         Tamplate.OnMessage = [this](const TChartMessage& m) { Messages.append(m.Text); };
         Tamplate.Control.Threads = 1;
     }
+    // What the document does with a record's template when the record has loaded.
+    void Open(const char* Failure) {
+        try {
+            Tamplate.CreateSavedChart();
+            Tamplate.LoadAnalogChanelView();
+            Tamplate.LoadDiscretChanelView();
+        } catch (const Exception& e) {
+            FuzzFail(Failure, e.Message());
+        }
+    }
     QList<bool> Visibility() {
         QList<bool> v;
         for (int i = 0; i < Views.Count(); ++i) v.append(Views.Visible(i));
@@ -89,13 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     QStringList computed;
     {
         TOpened record(base);
-        try {
-            record.Tamplate.CreateSavedChart();
-            record.Tamplate.LoadAnalogChanelView();
-            record.Tamplate.LoadDiscretChanelView();
-        } catch (const Exception& e) {
-            FuzzFail("opening a template failed", e.Message());
-        }
+        record.Open("opening a template failed");
         for (const TStoreViews::TEvaluated& e : record.Views.Evaluated())
             FuzzCheck(e.Created ? e.Points == Rows : e.Points <= Rows, "a computed chart of another length");
         shown = record.Visibility();
@@ -113,13 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
     }
     TOpened again(base);
-    try {
-        again.Tamplate.CreateSavedChart();
-        again.Tamplate.LoadAnalogChanelView();
-        again.Tamplate.LoadDiscretChanelView();
-    } catch (const Exception& e) {
-        FuzzFail("reopening a template failed", e.Message());
-    }
+    again.Open("reopening a template failed");
     QStringList recomputed;
     for (int i = 0; i < again.Views.Count(); ++i)
         if (again.Views.IsComputed(i)) recomputed.append(again.Views.Info(i).ch_id);
