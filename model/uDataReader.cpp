@@ -185,6 +185,7 @@ private:
     std::atomic<std::uint64_t> fRowsDone{0};
     std::atomic<bool> fCancel{false};
     std::atomic<std::uint64_t> fFirstErrorRow{UINT64_MAX};
+    bool fFirstLineTooLong = false; // no line break in the first MaxLineBytes + 1 bytes (or the file)
     std::mutex fSwitchMutex;
 };
 
@@ -194,7 +195,8 @@ void TReader::FindLineSeparator(const std::function<void()>& Tick) {
     const std::uint64_t limit = std::min<std::uint64_t>(fEnd, fOptions.MaxLineBytes + 1);
     std::vector<char> buf(64 * 1024);
     auto last = std::chrono::steady_clock::now();
-    for (std::uint64_t off = 0; off < limit && !fCancel.load(); off += buf.size()) {
+    std::uint64_t off = 0;
+    for (; off < limit && !fCancel.load(); off += buf.size()) {
         const std::size_t n = fFile.Read(off, buf.data(), buf.size());
         CountPreScan(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -216,13 +218,17 @@ void TReader::FindLineSeparator(const std::function<void()>& Tick) {
             Tick();
         }
     }
+    // Read to the limit without a break: the first line is the whole file or longer than any row.
+    fFirstLineTooLong = off >= limit;
 }
 
 void TReader::ScanRange(TRange& Range) const {
-    std::vector<char> buf(BlockSize);
+    // A small file's range needs no block of full size.
+    std::vector<char> buf(
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(Range.End - Range.Begin, 1, BlockSize)));
     for (std::uint64_t off = Range.Begin; off < Range.End && !fCancel.load(std::memory_order_relaxed);) {
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, Range.End - off));
+            static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), Range.End - off));
         const std::size_t n = fFile.Read(off, buf.data(), want);
         if (n == 0) break;
         CountPreScan(n);
@@ -401,7 +407,9 @@ void TReader::ParseChunk(TChunk& Chunk) {
     // wrote as integers are carried over at the end.
     std::vector<std::uint8_t> useDouble(fA, 0), current(fD, 0);
 
-    std::vector<char> buf(BlockSize);
+    // The first block holds the whole chunk when it is small; a longer line grows it below.
+    std::vector<char> buf(
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(Chunk.End - Chunk.Begin, 1, BlockSize)));
     std::size_t filled = 0;
     std::uint64_t off = Chunk.Begin;
     std::uint64_t row = Chunk.FirstRow;
@@ -510,16 +518,25 @@ void TReader::Run(const TOnProcess& OnProcess) {
     // Ranges of a few megabytes, so two cores share the work evenly, are scanned for their line breaks
     // side by side. A chunk of rows starts after the first break of a range; a range without one joins
     // the chunk before it, so every byte is scanned once whatever the file holds.
+    // The first row is longer than any row can be, and that is the error whatever follows: counting the
+    // lines of what may be gigabytes of zeros from a crashed recorder would only delay it.
     const std::uint64_t count =
-        std::clamp<std::uint64_t>(size / std::max<std::uint64_t>(1, fOptions.ChunkBytes), 1, 4096);
+        fFirstLineTooLong
+            ? 1
+            : std::clamp<std::uint64_t>(size / std::max<std::uint64_t>(1, fOptions.ChunkBytes), 1, 4096);
     std::vector<TRange> ranges(count);
     for (std::uint64_t k = 0; k < count; ++k) {
         ranges[k].Begin = size * k / count;
         ranges[k].End = size * (k + 1) / count;
     }
-    RunParallel(
-        ranges.size(), threads, [&](std::size_t k) { ScanRange(ranges[k]); }, tick,
-        fOptions.ProgressIntervalMs);
+    if (fFirstLineTooLong) {
+        ranges[0].Separators = 0;
+        ranges[0].Last = 0;
+    } else {
+        RunParallel(
+            ranges.size(), threads, [&](std::size_t k) { ScanRange(ranges[k]); }, tick,
+            fOptions.ProgressIntervalMs);
+    }
     if (fCancel) throw EAbort();
 
     // Bounds[i]: where chunk i starts; Before[i]: the line breaks before it.
@@ -572,6 +589,13 @@ void TReader::Run(const TOnProcess& OnProcess) {
         if (!fExtended || chunk.TimeError || fCfg.endsamp == 0 || *chunk.ErrorRow < fCfg.endsamp)
             throw Exception(chunk.ErrorMessage);
         fRows = *chunk.ErrorRow;
+        // The bad row may have noted a gap or a digital change before the field that failed.
+        const auto past = [this](std::vector<std::uint32_t>& Rows) {
+            std::erase_if(Rows, [this](std::uint32_t r) { return r >= fRows; });
+        };
+        std::for_each(fChunks[k].Gaps.begin(), fChunks[k].Gaps.end(), past);
+        std::for_each(fChunks[k].Missing.begin(), fChunks[k].Missing.end(), past);
+        std::for_each(fChunks[k].Changes.begin(), fChunks[k].Changes.end(), past);
         fStore.Time.Truncate(fRows);
         for (TAnalogColumn& column : fStore.Analog) column.Truncate(fRows);
         std::erase_if(work, [&](std::size_t w) { return fChunks[w].FirstRow >= fRows; });

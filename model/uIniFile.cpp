@@ -143,19 +143,25 @@ void TIniFile::Load() {
 
 void TIniFile::Parse(const QString& Text) {
     TSection* current = nullptr;
-    for (QStringView line : QStringView(Text).split(QLatin1Char('\n'))) {
-        line = line.trimmed(); // also drops the "\r" of "\r\n"
+    // A line ends at CR, LF or CR LF, as the writes take a line break: a value or name never holds one,
+    // so whatever is read can be written back as it is (files from old Mac tools end lines with CR alone).
+    const QStringView text(Text);
+    for (qsizetype start = 0, end; start <= text.size(); start = end + 1) {
+        end = start;
+        while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n')) ++end;
+        const QStringView line = text.mid(start, end - start).trimmed();
         if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
         const qsizetype close = line.front() == QLatin1Char('[') ? line.indexOf(QLatin1Char(']')) : -1;
-        // "[Reserve 1]=1" is a key: reserve channels are named in brackets.
-        if (line.front() == QLatin1Char('[') && (close < 0 || line.indexOf(QLatin1Char('='), close) < 0)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        // "[Reserve 1]=1" is a key: reserve channels are named in brackets. It is one only when its first "="
+        // follows the "]"; "[a=b]=c" is the section "a=b", as a key "[a" could never be written back.
+        if (line.front() == QLatin1Char('[') && (close < 0 || eq < close)) {
             const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed().toString();
             // A section that appears twice continues the first one.
             const auto it = fIndex.constFind(Key(name));
             current = it != fIndex.constEnd() ? &fSections[*it] : &AddSection(name);
             continue;
         }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (current == nullptr || eq <= 0) continue;
         const QString name = line.left(eq).trimmed().toString();
         if (name.isEmpty()) continue;

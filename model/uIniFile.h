@@ -1,7 +1,8 @@
 #pragma once
 // The INI store behind Config.ini and the record template files: Windows INI syntax ("[Section]",
-// "Key=Value", lines starting with ";" are comments), 8-bit text in windows-1251, section and key names
-// compared case-insensitively (the case first written is kept), sections and keys kept in file order.
+// "Key=Value", lines starting with ";" are comments, a line ends at CR, LF or CR LF), 8-bit text in
+// windows-1251, section and key names compared case-insensitively (the case first written is kept), sections
+// and keys kept in file order.
 //
 // The whole file is held in memory. Writes change the memory copy; UpdateFile() writes it through a
 // temporary file and a rename, so a failed write leaves the old file whole. With AutoFlush every write

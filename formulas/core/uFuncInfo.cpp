@@ -74,7 +74,9 @@ std::optional<QString> UnscrambleFuncList(const QString& Hex) {
     const std::size_t keyLength = std::strlen(FuncListKey);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(bytes[i] ^ FuncListKey[static_cast<std::size_t>(i) % keyLength]);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A text that starts with U+FEFF keeps it: the decoder would take it for a byte-order mark and drop it.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) return std::nullopt;
     return text;

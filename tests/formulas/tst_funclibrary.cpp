@@ -75,6 +75,9 @@ private Q_SLOTS:
         QCOMPARE(*UnscrambleFuncList(stored.toUpper()), text);
         QCOMPARE(*UnscrambleFuncList(QString()), QString());
         QVERIFY(FuncListLines(QString()).isEmpty());
+        // A text that starts with U+FEFF keeps it, though a decoder would take it for a byte-order mark.
+        const QString bom = QStringLiteral("\uFEFFf@S1@@");
+        QCOMPARE(*UnscrambleFuncList(ScrambleFuncList(bom)), bom);
     }
 
     void unreadableStoredLibrary_data() {

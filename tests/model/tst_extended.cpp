@@ -467,6 +467,11 @@ private Q_SLOTS:
             << -1 << "" << BaseRows + "4,3000,1,1,0\nend of record\n5,4000,1,1,0\n"
             << ""
             << "";
+        // Its out-of-range value and its digital change come before the field that makes it no row.
+        QTest::newRow("a footer that starts like a row")
+            << -1 << "" << BaseRows + "4,3000,1,1,0\n5,4000,500,1,1,junk\n"
+            << ""
+            << "";
         QTest::newRow("a bad row among the rows counted")
             << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\nend of record\n")
             << fieldCount + "end of record" << fieldCount + "end of record";
@@ -497,10 +502,13 @@ private Q_SLOTS:
         QCOMPARE(ErrorOf([&] { Read(dir.filePath("r.cfg"), true, cfg, store); }), extended);
         if (extended.isEmpty()) QVERIFY(store.Rows() >= 2);
         // Rows past endsamp are read up to the first that is none.
-        if (QTest::currentDataTag() == QLatin1String("a footer after the rows")) {
+        if (QString(QTest::currentDataTag()).startsWith(QLatin1String("a footer"))) {
             QCOMPARE(store.Rows(), std::size_t(4));
             QCOMPARE(store.Analog[0].Count(), std::size_t(4));
             QCOMPARE(store.Time[3], 3000 - 100000);
+            // Nothing of the footer stays behind.
+            QCOMPARE(store.Analog[0].GapCount(), std::size_t(0));
+            QCOMPARE(store.Digital[0].Changes, (std::vector<std::uint32_t>{1, 2, 3}));
         }
     }
 

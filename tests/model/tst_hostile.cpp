@@ -6,6 +6,7 @@
 #include "uGlobal.h"
 #include "uIniFile.h"
 #include "uParallel.h"
+#include "uRecord.h"
 #include "uTimeBase.h"
 
 #include <QDir>
@@ -229,6 +230,75 @@ private Q_SLOTS:
         QCOMPARE(after.isSymLink(), before.isSymLink());
         QCOMPARE(after.size(), before.size());
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), files);
+    }
+
+    // A configuration or data file that claims far more than it holds ends in its message after reading
+    // about what the claim needs, not what it says: no row store for 10^9 rows, no scan of a 4 GB line.
+    void claims_data() {
+        QTest::addColumn<QByteArray>("counts"); // the second line of the configuration
+        QTest::addColumn<qint64>("endsamp");
+        QTest::addColumn<QString>("dat"); // "rows", "long line" (100 MB) or "zeros" (4 GB, sparse)
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<QString>("error"); // empty: the record loads with the rows it holds
+        const QString config = QStringLiteral("Ошибка загрузки данных из файла конфигурации. ");
+        for (const bool extended : {false, true}) {
+            const char* mode = extended ? "extended" : "standard";
+            QTest::addRow("%s: 10^9 channels", mode)
+                << QByteArray("1000000000,1000000000A,0D") << qint64(3) << "rows" << extended
+                << config + "'1000000000' is not a valid integer value";
+            QTest::addRow("%s: 65535 channels, one written", mode)
+                << QByteArray("65535,65535A,0D") << qint64(3) << "rows" << extended
+                << config + (extended ? "'' is not a valid floating point value"
+                                      : "'' is not a valid integer value");
+            QTest::addRow("%s: a line of 100 MB", mode)
+                << QByteArray("1,1A,0D") << qint64(3) << "long line" << extended << FieldCount + "1";
+            QTest::addRow("%s: 4 GB of zeros", mode) << QByteArray("1,1A,0D") << qint64(100000000) << "zeros"
+                                                     << extended << FieldCount + QString(100, QChar(0));
+        }
+        QTest::newRow("standard: 10^9 samples, two written")
+            << QByteArray("1,1A,0D") << qint64(1000000000) << "rows" << false << FieldCount;
+        QTest::newRow("extended: 10^9 samples, two written")
+            << QByteArray("1,1A,0D") << qint64(1000000000) << "rows" << true << QString();
+    }
+    void claims() {
+        QFETCH(QByteArray, counts);
+        QFETCH(qint64, endsamp);
+        QFETCH(QString, dat);
+        QFETCH(bool, extended);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString cfgPath = dir.filePath(QStringLiteral("r.cfg"));
+        QVERIFY(
+            WriteAll(cfgPath, "S,D,1999\n" + counts + "\n1,IA,A,L,A,1,0,0,-100,100,1,1,P\n50\n1\n1000," +
+                                  QByteArray::number(endsamp) +
+                                  "\n15/03/2024,10:22:31.400000\n15/03/2024,10:22:31.500000\nASCII\n1\n"));
+        const QString datPath = dir.filePath(QStringLiteral("r.dat"));
+        qint64 size = 0;
+        if (dat == u"zeros") {
+            size = qint64(4) << 30;
+            QVERIFY(Make("big", datPath, {}, size));
+        } else {
+            const QByteArray rows = dat == u"rows" ? QByteArray("1,0,1\n2,1000,2\n")
+                                                   : "1,0," + QByteArray(100 << 20, '7') + "\n2,1000,2\n";
+            size = rows.size();
+            QVERIFY(WriteAll(datPath, rows));
+        }
+        TReadProbe probe;
+        TReadOptions options;
+        options.Probe = &probe;
+        TCfgFile cfg;
+        TSampleStore store;
+        QCOMPARE(ErrorOf([&] {
+                     ReadRecord(cfgPath, TLoadOptions(TEncoding::Windows, extended), true, cfg, store, {},
+                                options);
+                 }),
+                 error);
+        QCOMPARE(store.Rows(), std::size_t(error.isEmpty() ? 2 : 0));
+        // The scans before the parse read the file about once (extended reading also looks at its last
+        // block for trailing blanks), and a first line longer than any row only up to that length.
+        QVERIFY2(probe.PreScanBytes.load() <= std::min<std::uint64_t>(2 * std::uint64_t(size) + (64 << 10),
+                                                                      options.MaxLineBytes + (128 << 10)),
+                 qPrintable(QString::number(probe.PreScanBytes.load())));
     }
 
     void parallelFailures_data() {

@@ -257,6 +257,49 @@ private Q_SLOTS:
         QCOMPARE(back.ReadString(section, "next", ""), QString("2"));
     }
 
+    // Files as other tools (and broken disks) write them: what is read must be what a write gives back.
+    void iniLines_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("read"); // "[section]key=value" for each value, one line each
+        QTest::newRow("CR line ends") << QByteArray("[a]\rx=1\r\ry=2\r") << "[a]x=1\n[a]y=2\n";
+        QTest::newRow("mixed line ends")
+            << QByteArray("[a]\r\nx=1\ny=2\r[b]\rz=3") << "[a]x=1\n[a]y=2\n[b]z=3\n";
+        QTest::newRow("bracketed key") << QByteArray("[a]\n[Reserve 1]=1\n") << "[a][Reserve 1]=1\n";
+        // A line whose first "=" comes before its "]" is a section, not the unwritable key "[x".
+        QTest::newRow("equals inside brackets") << QByteArray("[a]\n[x=1]=2\ny=3\n") << "[x=1]y=3\n";
+        QTest::newRow("equals before a later bracket")
+            << QByteArray("[a]\n[I[C=1f 1]=1\nk=v\n") << "[I[C=1f 1]k=v\n";
+    }
+    void iniLines() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, read);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("Config.ini"));
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        f.close();
+        const auto describe = [](const TIniFile& Ini) {
+            QString text;
+            for (const QString& section : Ini.ReadSections())
+                for (const QString& key : Ini.ReadSection(section))
+                    text += "[" + section + "]" + key + "=" + Ini.ReadString(section, key, "?") + "\n";
+            return text;
+        };
+        const TIniFile ini(name);
+        QCOMPARE(describe(ini), read);
+        // Every name read is one the store can write, and the copy reads the same.
+        const QString copyName = dir.filePath(QStringLiteral("Copy.ini"));
+        {
+            TIniFile copy(copyName);
+            for (const QString& section : ini.ReadSections())
+                for (const QString& key : ini.ReadSection(section))
+                    QVERIFY2(copy.WriteString(section, key, ini.ReadString(section, key, "")),
+                             qPrintable(copy.LastError()));
+            QVERIFY(copy.UpdateFile());
+        }
+        QCOMPARE(describe(TIniFile(copyName)), read);
+    }
+
     void iniMissingOrUnreadable_data() {
         QTest::addColumn<QString>("relative");
         QTest::newRow("missing file") << "none.ini";

@@ -390,6 +390,12 @@ private Q_SLOTS:
         QCOMPARE(u.Rows(), t.Rows());
         QCOMPARE(u.Insert(), 0);
         QCOMPARE(u.Rows()[0].Id, 4); // the next Id after the highest loaded
+        // A file holding the largest number a row may have: the rows are numbered afresh in their order so
+        // the new row's number neither overflows nor repeats one.
+        u.SetRows(TOZ_DZTable::RowsFromJson(R"({"columns":["Id","X","Y"],"rows":[[5,1,1],[2147483646,2,2]]})",
+                                            file));
+        QCOMPARE(u.Insert(), 0);
+        QCOMPARE(u.Rows(), (std::vector<TOZ_DZPoint>{{3, 0, 0}, {2, 2, 2}, {1, 1, 1}}));
     }
 
     void badFiles_data() {

@@ -1,9 +1,10 @@
 #include "uOZ_DZCore.h"
 
+#include "uFileRead.h"
 #include "uFormat.h"
 #include "uGlobal.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -225,6 +227,14 @@ bool TOZ_DZTable::setData(const QModelIndex& Index, const QVariant& Value, int R
 
 int TOZ_DZTable::Insert() {
     Post();
+    // A file may hold the largest number there is: before the numbers run out, the rows are numbered
+    // afresh from 1 in their order, so every new row still gets a number above the others.
+    if (fNextId == std::numeric_limits<int>::max()) {
+        int id = static_cast<int>(fRows.size());
+        for (TOZ_DZPoint& p : fRows) p.Id = id--;
+        fNextId = static_cast<int>(fRows.size()) + 1;
+        if (!fRows.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
+    }
     const int id = fNextId++;
     beginInsertRows(QModelIndex(), 0, 0);
     fRows.insert(fRows.begin(), TOZ_DZPoint{id, 0.0, 0.0});
@@ -361,11 +371,14 @@ void TOZ_DZTable::SaveToFile(const QString& FileName) const {
 }
 
 void TOZ_DZTable::LoadFromFile(const QString& FileName) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a FIFO would block the window and a device such as /dev/zero never ends.
+    QByteArray json;
+    QString reason;
+    if (!ReadRegularFile(FileName, MaxPointsFileSize, json, reason)) {
+        if (IsRegularFile(FileName) && QFileInfo(FileName).size() > MaxPointsFileSize)
+            RaiseNotPointsFile(FileName, QStringLiteral("файл слишком велик."));
         throw Exception(QStringLiteral("Не удалось открыть файл ") + Quoted(FileName) + QStringLiteral(": ") +
-                        file.errorString());
-    if (file.size() > MaxPointsFileSize) RaiseNotPointsFile(FileName, QStringLiteral("файл слишком велик."));
-    const QByteArray json = file.readAll();
+                        reason);
+    }
     SetRows(RowsFromJson(json, FileName));
 }
