@@ -83,10 +83,31 @@ QLabel* PictureLabel(QWidget* Parent, const QString& Name, const QString& File) 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
+TValueText::TValueText(QWidget* Parent) : QWidget(Parent), fText(QStringLiteral("-")) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void TValueText::setText(const QString& Text) {
+    if (Text == fText) return;
+    fText = Text;
+    update();
+}
+
+QSize TValueText::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("00000.00∠000°")), fontMetrics().height()};
+}
+
+void TValueText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignCenter, fText);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<void()> OnViewChange)
     : QWidget((InitVectorIcons(), AOwner)), chk(new QCheckBox(this)), pb(new QWidget(this)),
-      lblName(new QLabel(this)), lblValue(new QLabel(QStringLiteral("-"), this)),
-      btnView(new QToolButton(this)), fAChart(AChart), fOnViewChange(std::move(OnViewChange)) {
+      lblName(new QLabel(this)), lblValue(new TValueText(this)), btnView(new QToolButton(this)),
+      fAChart(AChart), fOnViewChange(std::move(OnViewChange)) {
     setFixedHeight(RowHeight);
     SetBackground(this, Qt::white);
     chk->setObjectName(QStringLiteral("chk"));
@@ -97,7 +118,6 @@ TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<
     lblName->setObjectName(QStringLiteral("lblName"));
     lblName->setText(AChart ? AChart->Info.ch_id : QString());
     lblValue->setObjectName(QStringLiteral("lblValue"));
-    lblValue->setAlignment(Qt::AlignCenter);
     btnView->setObjectName(QStringLiteral("btnView"));
     btnView->setToolTip(QStringLiteral("Скрыть/показать канал"));
     btnView->setCheckable(true);

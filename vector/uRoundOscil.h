@@ -29,6 +29,22 @@ class TfrmMain;
 class TfrmOZ_DZ;
 class TfrmOscil;
 
+// The value text of a legend row. It changes with every cursor move, so unlike a label its size does not
+// follow the text: a new text repaints the box and never lays out the legend again.
+class TValueText : public QWidget {
+public:
+    explicit TValueText(QWidget* Parent);
+    QString text() const { return fText; }
+    void setText(const QString& Text);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    QString fText;
+};
+
 // One legend row: the reference box, the channel's colour and name, its value and angle at the cursor and
 // the button that hides or shows its arrow.
 class TfrmROscilItem : public QWidget {
@@ -43,7 +59,7 @@ public:
     QCheckBox* chk;
     QWidget* pb;
     QLabel* lblName;
-    QLabel* lblValue;
+    TValueText* lblValue;
     QToolButton* btnView;
     // The row's arrow is drawn.
     bool ViewOnRoundOscil = true;
