@@ -4,6 +4,7 @@
 
 #include "UComTrade.h"
 #include "uAFrameList.h"
+#include "uBenchDir.h"
 #include "uChlView.h"
 #include "uComTradeFile.h"
 #include "uDFrameList.h"
@@ -31,9 +32,7 @@ namespace {
 const QString Formula = QStringLiteral("DivNotNull(S1, D1, 0.5, 0) + Left('S2', 1) * 2 - Sqrt(Abs(S3))");
 
 QString RecordBase() {
-    const QByteArray dir = qgetenv("WAVELOOK_BENCH_DIR");
-    return (dir.isEmpty() ? QStringLiteral(WAVELOOK_BENCH_DIR) : QString::fromLocal8Bit(dir)) +
-           QStringLiteral("/bench_1000000");
+    return BenchDir() + QStringLiteral("/bench_1000000");
 }
 
 struct TBenchRecord {
@@ -181,9 +180,7 @@ BENCHMARK(BM_TemplateFiveCharts)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // template applied to the analog page (half the channels, saved to the template file), and every strip
 // hidden with "Скрыть все каналы" (re-laid out and saved).
 void BM_ChannelViewDialog(benchmark::State& State) {
-    const QByteArray env = qgetenv("WAVELOOK_BENCH_DIR");
-    const QString base = (env.isEmpty() ? QStringLiteral(WAVELOOK_BENCH_DIR) : QString::fromLocal8Bit(env)) +
-                         QStringLiteral("/bench_100000");
+    const QString base = BenchDir() + QStringLiteral("/bench_100000");
     if (!QFileInfo::exists(base + ".dat")) return State.SkipWithError("record missing: run scripts/bench.sh");
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("bench"));

@@ -1,5 +1,6 @@
 // Loading speed of the data reader on the generated benchmark records (bench/out, made by scripts/bench.sh).
 
+#include "uBenchDir.h"
 #include "uComTradeFile.h"
 #include "uDataReader.h"
 #include "uMeasure.h"
@@ -10,13 +11,8 @@
 
 namespace {
 
-QString RecordDir() {
-    const QByteArray dir = qgetenv("WAVELOOK_BENCH_DIR");
-    return dir.isEmpty() ? QStringLiteral(WAVELOOK_BENCH_DIR) : QString::fromLocal8Bit(dir);
-}
-
 void BM_ReadDataFile(benchmark::State& State) {
-    const QString base = RecordDir() + QStringLiteral("/bench_%1").arg(State.range(0));
+    const QString base = BenchDir() + QStringLiteral("/bench_%1").arg(State.range(0));
     if (!QFileInfo::exists(base + ".dat")) {
         State.SkipWithError("record missing: run scripts/bench.sh");
         return;
@@ -37,7 +33,7 @@ BENCHMARK(BM_ReadDataFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisec
 
 // The 10^6 rows as a BINARY record, read with extended reading.
 void BM_ReadBinaryFile(benchmark::State& State) {
-    const QString base = RecordDir() + QStringLiteral("/bench_1000000_binary");
+    const QString base = BenchDir() + QStringLiteral("/bench_1000000_binary");
     if (!QFileInfo::exists(base + ".dat")) {
         State.SkipWithError("record missing: run scripts/bench.sh");
         return;
@@ -61,7 +57,7 @@ const TSampleStore* BenchStore(TCfgFile& Cfg) {
     static TCfgFile cfg;
     static TSampleStore store;
     static bool loaded = false;
-    const QString base = RecordDir() + QStringLiteral("/bench_1000000");
+    const QString base = BenchDir() + QStringLiteral("/bench_1000000");
     if (!loaded && QFileInfo::exists(base + ".dat")) {
         LoadCfgFile(base + ".cfg", TEncoding::Windows, cfg);
         TRateTime timeBase;

@@ -2,6 +2,7 @@
 // print dialog opened until its preview shows the first page, and every page composed into a PDF in memory.
 
 #include "UComTrade.h"
+#include "uBenchWindow.h"
 #include "uDm.h"
 #include "uMain.h"
 #include "uPrint.h"
@@ -86,18 +87,7 @@ int main(int argc, char** argv) {
     TfrmMain main;
     InstallTimeLables(main);
     InstallPrint(main);
-    main.resize(1600, 1000);
-    main.show();
-    const QByteArray env = qgetenv("WAVELOOK_BENCH_DIR");
-    const QString record =
-        (env.isEmpty() ? QStringLiteral(WAVELOOK_BENCH_DIR) : QString::fromLocal8Bit(env)) +
-        "/bench_1000000.cfg";
-    if (QFileInfo::exists(record)) {
-        gOscil = main.OpenFile(record);
-        if (!QTest::qWaitFor([] { return gOscil->Loaded(); }, 120000)) gOscil = nullptr;
-        if (gOscil) main.MdiArea()->activeSubWindow()->showMaximized();
-        QTest::qWait(200);
-    }
+    gOscil = OpenBenchRecord(main);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

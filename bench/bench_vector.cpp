@@ -3,6 +3,7 @@
 
 #include "UComTrade.h"
 #include "uAFrameList.h"
+#include "uBenchWindow.h"
 #include "uDm.h"
 #include "uMain.h"
 #include "uMessages.h"
@@ -58,16 +59,8 @@ BENCHMARK(BM_TwoDiagramsRefresh)->Unit(benchmark::kMillisecond);
 // A click on the time strip with both diagrams following the cursor, then the whole window painted.
 void BM_CursorClickRepaintTwoDiagrams(benchmark::State& State) {
     if (!Ready(State)) return;
-    TComTrade* doc = gOscil->ComTrade;
-    TChart* strip = doc->TimeLine()->cht;
-    const int left = strip->ChartRect().left() + 5, width = strip->ChartRect().width() - 10;
     int step = 0;
-    for (auto _ : State) {
-        const QPoint at(left + (step++ * 37) % width, strip->height() / 2);
-        doc->ChtClick(strip, at);
-        gMain->repaint();
-        gOscil->repaint();
-    }
+    for (auto _ : State) ClickTimeStripAndRepaint(*gMain, *gOscil, step++);
 }
 BENCHMARK(BM_CursorClickRepaintTwoDiagrams)->Unit(benchmark::kMillisecond);
 
@@ -103,25 +96,14 @@ int main(int argc, char** argv) {
     Tdm settings(dir.filePath(QStringLiteral("Config.ini")));
     TfrmMain main;
     InstallRoundOscil(main);
-    main.resize(1600, 1000);
-    main.show();
-    const QByteArray env = qgetenv("WAVELOOK_BENCH_DIR");
-    const QString record =
-        (env.isEmpty() ? QStringLiteral(WAVELOOK_BENCH_DIR) : QString::fromLocal8Bit(env)) +
-        "/bench_1000000.cfg";
-    if (QFileInfo::exists(record)) {
-        gMain = &main;
-        gOscil = main.OpenFile(record);
-        if (!QTest::qWaitFor([] { return gOscil->Loaded(); }, 120000)) gOscil = nullptr;
-        if (gOscil) {
-            main.MdiArea()->activeSubWindow()->showMaximized();
-            QTest::qWait(200);
-            main.actRoundOscil->trigger();
-            main.actRoundOscilCurentValue->trigger();
-            gDiagrams = RoundOscilList(gOscil->ComTrade)->Items();
-            if (!gDiagrams.isEmpty()) gDiagrams.first()->pnlInfoClick();
-            QTest::qWait(200);
-        }
+    gMain = &main;
+    gOscil = OpenBenchRecord(main);
+    if (gOscil) {
+        main.actRoundOscil->trigger();
+        main.actRoundOscilCurentValue->trigger();
+        gDiagrams = RoundOscilList(gOscil->ComTrade)->Items();
+        if (!gDiagrams.isEmpty()) gDiagrams.first()->pnlInfoClick();
+        QTest::qWait(200);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 // charts), and the end of a time label drag.
 
 #include "UComTrade.h"
+#include "uBenchWindow.h"
 #include "uDm.h"
 #include "uMain.h"
 #include "uTimeLable.h"
@@ -29,16 +30,8 @@ void BM_CursorClickRepaint(benchmark::State& State) {
         return;
     }
     TComTrade* doc = gOscil->ComTrade;
-    TChart* strip = doc->TimeLine()->cht;
-    const int left = strip->ChartRect().left() + 5, width = strip->ChartRect().width() - 10;
     int step = 0;
-    for (auto _ : State) {
-        // A click at a new place on the time strip, then the whole window painted at once.
-        const QPoint at(left + (step++ * 37) % width, strip->height() / 2);
-        doc->ChtClick(strip, at);
-        gMain->repaint();
-        gOscil->repaint();
-    }
+    for (auto _ : State) ClickTimeStripAndRepaint(*gMain, *gOscil, step++);
     State.counters["analog"] = static_cast<double>(doc->AFrameList()->ChtList.size());
     State.counters["digital"] = static_cast<double>(doc->DFrameList()->ChtList.size());
 }
@@ -68,16 +61,8 @@ void BM_CursorClickRepaintWithLabels(benchmark::State& State) {
         State.SkipWithError("record missing: run scripts/bench.sh");
         return;
     }
-    TComTrade* doc = gOscil->ComTrade;
-    TChart* strip = doc->TimeLine()->cht;
-    const int left = strip->ChartRect().left() + 5, width = strip->ChartRect().width() - 10;
     int step = 0;
-    for (auto _ : State) {
-        const QPoint at(left + (step++ * 37) % width, strip->height() / 2);
-        doc->ChtClick(strip, at);
-        gMain->repaint();
-        gOscil->repaint();
-    }
+    for (auto _ : State) ClickTimeStripAndRepaint(*gMain, *gOscil, step++);
     State.counters["labels"] = static_cast<double>(list->List.size());
     State.counters["copies"] =
         static_cast<double>(list->List.size() * 2 * list->List.first()->LeftLines().size());
@@ -118,19 +103,8 @@ int main(int argc, char** argv) {
     Tdm settings(dir.filePath(QStringLiteral("Config.ini")));
     TfrmMain main;
     InstallTimeLables(main);
-    main.resize(1600, 1000);
-    main.show();
-    const QByteArray env = qgetenv("WAVELOOK_BENCH_DIR");
-    const QString record =
-        (env.isEmpty() ? QStringLiteral(WAVELOOK_BENCH_DIR) : QString::fromLocal8Bit(env)) +
-        "/bench_1000000.cfg";
-    if (QFileInfo::exists(record)) {
-        gMain = &main;
-        gOscil = main.OpenFile(record);
-        if (!QTest::qWaitFor([] { return gOscil->Loaded(); }, 120000)) gOscil = nullptr;
-        if (gOscil) main.MdiArea()->activeSubWindow()->showMaximized();
-        QTest::qWait(200);
-    }
+    gMain = &main;
+    gOscil = OpenBenchRecord(main);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
