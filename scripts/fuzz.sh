@@ -5,7 +5,7 @@
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 #   FUZZ_JOBS=2 bash scripts/fuzz.sh 600 record     # two fuzzing processes on one target
-#   bash scripts/fuzz.sh --minimize                  # merge each corpus into a minimal one
+#   bash scripts/fuzz.sh --minimize [TARGET...]      # merge each corpus into a minimal one
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh clang-14 libclang-rt-14-dev
@@ -14,8 +14,11 @@ if [ "${1:-}" = "--minimize" ]; then
   minimize=1
   shift
 fi
-seconds=${1:-60}
-shift || true
+seconds=60
+if [ $minimize -eq 0 ] && [ $# -gt 0 ]; then
+  seconds=$1
+  shift
+fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(cfg record ini formula template points funclib)
 
@@ -57,6 +60,10 @@ for t in "${targets[@]}"; do
     -rss_limit_mb=2048 -timeout=2 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix=fuzz/out/$t- ${jobs:+$([ "$jobs" -gt 1 ] && echo -jobs=$jobs -workers=$jobs)} \
     ${FUZZ_FLAGS:-} >"$log" 2>&1 || true
+  # With several jobs libFuzzer writes each one's output to fuzz-<N>.log in the working folder.
+  for part in fuzz-*.log; do
+    [ -f "$part" ] && cat "$part" >>"$log" && rm -f "$part"
+  done
   # The last status line and the final statistics: executions, coverage, speed.
   grep -E '^#[0-9]+.*(pulse|DONE|NEW|REDUCE)' "$log" | tail -1 || true
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true
