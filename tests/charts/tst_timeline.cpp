@@ -1,3 +1,4 @@
+#include "uTestFiles.h"
 #include "uTestRegistry.h"
 
 #include "uColumnSources.h"
@@ -52,15 +53,6 @@ void LoadStandard(TTimeLine& Line, TSampleStore& Store) {
     Line.CreateTimeLine(1, 1000, 1, First(), Plus(First(), 100));
     FillStore(Store, Rows1000Hz(Line, 201));
     Line.AfterAllDataLoad(Store);
-}
-
-QString ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return {};
 }
 
 // The pixel columns in Rows of Image that hold pure red.

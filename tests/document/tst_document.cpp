@@ -3,6 +3,7 @@
 #include "uDm.h"
 #include "uEdgelinePanel.h"
 #include "uGlobal.h"
+#include "uTestFiles.h"
 #include "uTestRegistry.h"
 
 #include <QCheckBox>
@@ -26,11 +27,6 @@ namespace {
 
 const QString DefaultPaletteText =
     QStringLiteral("clGreen|clBlue|clYellow|$00FFFFF0|clLime|clPurple|clMaroon|clNavy|$0000D7FF|clTeal");
-
-QByteArray ReadAll(const QString& FileName) {
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A form with the kinds of stored properties the program's forms keep.
 struct TTestForm {

@@ -6,6 +6,7 @@
 #include "uDm.h"
 #include "uMain.h"
 #include "uMessages.h"
+#include "uTestFiles.h"
 #include "uTestRegistry.h"
 #include "ufrmOscil.h"
 
@@ -28,26 +29,6 @@ namespace {
 const QString Sample = QStringLiteral(WAVELOOK_SAMPLES "/sample.cfg");
 const QString NoRecord =
     QStringLiteral("Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует.");
-
-bool WriteAll(const QString& Path, const QByteArray& Bytes) {
-    QFile f(Path);
-    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
-}
-
-// "zero": a link to /dev/zero; "fifo link": a link to a FIFO; "big": a sparse file of Size bytes;
-// otherwise a regular file holding Bytes.
-bool Make(const QString& Kind, const QString& Path, const QByteArray& Bytes = {}, qint64 Size = 0) {
-    if (Kind == u"zero") return QFile::link(QStringLiteral("/dev/zero"), Path);
-    if (Kind == u"fifo link") {
-        const QString fifo = Path + QStringLiteral(".pipe");
-        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 && QFile::link(fifo, Path);
-    }
-    if (Kind == u"big") {
-        QFile f(Path);
-        return f.open(QIODevice::WriteOnly) && f.resize(Size);
-    }
-    return WriteAll(Path, Bytes);
-}
 
 const QByteArray Cfg = "St,Dev,1999\n3,2A,1D\n1,IA,A,L,A,0.1,0,0,-32767,32767,1,1,P\n"
                        "2,UA,A,L,kV,0.01,0,0,-32767,32767,1,1,P\n1,Trip,,,0\n50\n1\n1000,3\n"
@@ -140,8 +121,8 @@ private Q_SLOTS:
         QFETCH(QString, datKind);
         QFETCH(QByteArray, dat);
         QFETCH(QString, message);
-        QVERIFY(Make(cfgKind, Path("rec.cfg"), Cfg));
-        QVERIFY(Make(datKind, Path("rec.dat"), dat));
+        QVERIFY(MakeFile(cfgKind, Path("rec.cfg"), Cfg));
+        QVERIFY(MakeFile(datKind, Path("rec.dat"), dat));
         Start();
         for (const QString& picked : {Path("rec.cfg"), Path("rec.dat")}) {
             fMessages.clear();
@@ -166,7 +147,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         const QString ini = Path("Config.ini");
-        QVERIFY(Make(kind, ini, {}, TIniFile::MaxFileSize + 1));
+        QVERIFY(MakeFile(kind, ini, {}, TIniFile::MaxFileSize + 1));
         const QFileInfo before(ini);
         const auto entries = [&] {
             return QDir(fDir->path())

@@ -3,6 +3,7 @@
 
 #include "uStoreViews.h"
 #include "uTamplate.h"
+#include "uTestFiles.h"
 #include "uTestRecords.h"
 #include "uTestRegistry.h"
 
@@ -97,15 +98,6 @@ struct TRecord {
         return names;
     }
 };
-
-QString ErrorOf(const std::function<void()>& Call) {
-    try {
-        Call();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "uTestFiles.h"
 #include "uTestRegistry.h"
 
 #include <cmath>
@@ -21,20 +22,6 @@
 #include <limits>
 
 namespace {
-
-QString ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
-}
-
-bool WriteAll(const QString& Path, const QByteArray& Bytes) {
-    QFile f(Path);
-    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
-}
 
 bool Generate(const QStringList& Arguments) {
     QProcess p;

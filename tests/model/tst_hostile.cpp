@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "uTestFiles.h"
 #include "uTestRegistry.h"
 
 #include <atomic>
@@ -26,36 +27,6 @@ namespace {
 
 const QString FieldCount =
     QStringLiteral("Длина строки данных не соответствует кол-ву каналов. Номер строки: ");
-
-QString ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
-}
-
-bool WriteAll(const QString& Path, const QByteArray& Bytes) {
-    QFile f(Path);
-    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
-}
-
-// Puts at Path what Kind names: "zero" a link to /dev/zero, "fifo link" a link to a FIFO, "fifo" a FIFO,
-// "big" a sparse regular file of Size bytes, anything else a regular file holding Bytes.
-bool Make(const QString& Kind, const QString& Path, const QByteArray& Bytes = {}, qint64 Size = 0) {
-    if (Kind == u"zero") return QFile::link(QStringLiteral("/dev/zero"), Path);
-    if (Kind == u"fifo") return ::mkfifo(QFile::encodeName(Path).constData(), 0600) == 0;
-    if (Kind == u"fifo link") {
-        const QString fifo = Path + QStringLiteral(".pipe");
-        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 && QFile::link(fifo, Path);
-    }
-    if (Kind == u"big") {
-        QFile f(Path);
-        return f.open(QIODevice::WriteOnly) && f.resize(Size);
-    }
-    return WriteAll(Path, Bytes);
-}
 
 const QByteArray Cfg = "Station,Device,1999\n3,2A,1D\n1,IA,A,Line,A,0.5,1,0,-100,100,1,1,P\n"
                        "2,UA,A,Line,kV,2,0,,-100,100,1,1,P\n1,Trip,,,0\n50\n1\n1000,3\n"
@@ -121,8 +92,8 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.dat"));
-        QVERIFY(
-            Make(kind.startsWith(u"cut") || kind == u"extend" ? QStringLiteral("file") : kind, path, data));
+        QVERIFY(MakeFile(kind.startsWith(u"cut") || kind == u"extend" ? QStringLiteral("file") : kind, path,
+                         data));
         TReadProbe probe;
         probe.AfterCount = [&] {
             QFile f(path);
@@ -182,7 +153,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         // A letter case that only the folder listing finds.
         const QString cfg = dir.filePath(QStringLiteral("rec.Cfg"));
-        QVERIFY(Make(kind, cfg, {}, (64 << 20) + 1));
+        QVERIFY(MakeFile(kind, cfg, {}, (64 << 20) + 1));
         QVERIFY(WriteAll(dir.filePath(QStringLiteral("rec.dat")), Rows(1, 3)));
         QString base;
         QCOMPARE(ChekFile(dir.filePath(QStringLiteral("rec.dat")), base), found);
@@ -192,7 +163,7 @@ private Q_SLOTS:
                  QStringLiteral("Такого файла не существует: ") + cfg);
         // A data file of the same kinds is no record file either.
         QVERIFY(WriteAll(dir.filePath(QStringLiteral("two.cfg")), Cfg));
-        QVERIFY(Make(kind, dir.filePath(QStringLiteral("two.DAT")), {}, 1));
+        QVERIFY(MakeFile(kind, dir.filePath(QStringLiteral("two.DAT")), {}, 1));
         QCOMPARE(ChekFile(dir.filePath(QStringLiteral("two.cfg")), base), found);
     }
 
@@ -215,7 +186,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString name =
             dir.filePath(autoFlush ? QStringLiteral("rec.cve") : QStringLiteral("Config.ini"));
-        QVERIFY(Make(kind, name, {}, TIniFile::MaxFileSize + 1));
+        QVERIFY(MakeFile(kind, name, {}, TIniFile::MaxFileSize + 1));
         const QFileInfo before(name);
         const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
         TIniFile ini(name, autoFlush);
@@ -276,7 +247,7 @@ private Q_SLOTS:
         qint64 size = 0;
         if (dat == u"zeros") {
             size = qint64(4) << 30;
-            QVERIFY(Make("big", datPath, {}, size));
+            QVERIFY(MakeFile("big", datPath, {}, size));
         } else {
             const QByteArray rows = dat == u"rows" ? QByteArray("1,0,1\n2,1000,2\n")
                                                    : "1,0," + QByteArray(100 << 20, '7') + "\n2,1000,2\n";

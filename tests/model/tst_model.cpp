@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "uTestFiles.h"
 #include "uTestRegistry.h"
 
 #include <functional>
@@ -72,15 +73,6 @@ QString Field(const TCfgFile& c, const QString& Key) {
     if (Key == u"d0.ph") return c.DigitalChanal.at(0).ph;
     if (Key == u"d0.y") return c.DigitalChanal.at(0).y ? QStringLiteral("1") : QStringLiteral("0");
     return QStringLiteral("?") + Key;
-}
-
-QString ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
 }
 
 void WriteFile(const QString& Path, const QByteArray& Bytes) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "uTestFiles.h"
 #include "uTestRegistry.h"
 
 #include <csignal>
@@ -20,16 +21,6 @@
 Q_DECLARE_METATYPE(TColorArray)
 
 namespace {
-
-QByteArray ReadAll(const QString& FileName) {
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& FileName, const QByteArray& Bytes) {
-    QFile f(FileName);
-    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
-}
 
 QByteArray Cp1251(const QString& Text) {
     QStringEncoder e("windows-1251");
