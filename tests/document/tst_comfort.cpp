@@ -5,6 +5,7 @@
 #include "uEncodingHint.h"
 #include "uMain.h"
 #include "uMessages.h"
+#include "uProgramTest.h"
 #include "uRecentFiles.h"
 #include "uTestRegistry.h"
 #include "ufrmOscil.h"
@@ -31,15 +32,10 @@ QMdiSubWindow* SubOf(TfrmOscil* Oscil) {
 
 } // namespace
 
-class TestComfort : public QObject {
+class TestComfort : public TProgramTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> fDir;
-    std::unique_ptr<Tdm> fDm;
-    std::unique_ptr<TfrmMain> fMain;
     QStringList fMessages;
-
-    QString Path(const QString& Name) const { return fDir->filePath(Name); }
 
     // Starts the program on Config.ini holding Settings.
     void Start(const QByteArray& Settings = {}) {
@@ -48,21 +44,8 @@ class TestComfort : public QObject {
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(Settings);
         }
-        fDm = std::make_unique<Tdm>(Path("Config.ini"));
-        fMain = std::make_unique<TfrmMain>();
-        fMain->show();
+        TProgramTest::Start();
         QVERIFY(QTest::qWaitForWindowExposed(fMain.get()));
-    }
-    void Stop() {
-        if (fMain) fMain->close();
-        fMain.reset();
-        fDm.reset();
-    }
-    TfrmOscil* Loaded(TfrmOscil* w) {
-        QPointer<TfrmOscil> guard(w);
-        if (!w || !QTest::qWaitFor([&] { return !guard || guard->Loaded() || !fMessages.isEmpty(); }, 20000))
-            return nullptr;
-        return guard;
     }
     // A copy of the sample record under Name, so a test may remove it.
     QString CopySample(const QString& Name) {
@@ -76,6 +59,8 @@ class TestComfort : public QObject {
             texts.append(a->text() + (a->isEnabled() ? "" : " [disabled]"));
         return texts;
     }
+
+    bool MessageShown() const override { return !fMessages.isEmpty(); }
 
 private Q_SLOTS:
     void init() {
@@ -130,7 +115,7 @@ private Q_SLOTS:
             fMain->resize(480, 320);
             QTRY_COMPARE(fMain->size(), QSize(480, 320));
         }
-        TfrmOscil* w = Loaded(fMain->OpenFile(Sample + ".cfg"));
+        TfrmOscil* w = OpenAndWait(Sample + ".cfg");
         QVERIFY(w);
         QMdiSubWindow* sub = SubOf(w);
         QCOMPARE(sub->isMaximized(), recordMaximized);
@@ -162,9 +147,9 @@ private Q_SLOTS:
         Start("[frmMain]\nPlacement.State=Normal\nPlacement.Width=1000\nPlacement.Height=700\n"
               "[AllOscillForm]\nPlacement.State=Normal\nPlacement.Width=400\nPlacement.Height=250\n"
               "Placement.Left=30\nPlacement.Top=20\n");
-        TfrmOscil* first = Loaded(fMain->OpenFile(Sample + ".cfg"));
-        TfrmOscil* second = Loaded(fMain->OpenFile(Sample + ".cfg"));
-        TfrmOscil* third = Loaded(fMain->OpenFile(Sample + ".cfg"));
+        TfrmOscil* first = OpenAndWait(Sample + ".cfg");
+        TfrmOscil* second = OpenAndWait(Sample + ".cfg");
+        TfrmOscil* third = OpenAndWait(Sample + ".cfg");
         QVERIFY(first && second && third);
         const int step = SubOf(first)->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, SubOf(first));
         QVERIFY(step > 0);
@@ -177,7 +162,7 @@ private Q_SLOTS:
         SubOf(third)->move(corner);
         fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Left", corner.x());
         fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Top", corner.y());
-        TfrmOscil* fourth = Loaded(fMain->OpenFile(Sample + ".cfg"));
+        TfrmOscil* fourth = OpenAndWait(Sample + ".cfg");
         QVERIFY(fourth);
         QCOMPARE(SubOf(fourth)->pos(), QPoint(0, 0));
         QCOMPARE(SubOf(fourth)->size(), QSize(400, 250));
@@ -186,8 +171,8 @@ private Q_SLOTS:
         fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Left", 0);
         fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Top", 0);
         fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Width", area.width() + 50);
-        TfrmOscil* wide1 = Loaded(fMain->OpenFile(Sample + ".cfg"));
-        TfrmOscil* wide2 = Loaded(fMain->OpenFile(Sample + ".cfg"));
+        TfrmOscil* wide1 = OpenAndWait(Sample + ".cfg");
+        TfrmOscil* wide2 = OpenAndWait(Sample + ".cfg");
         QVERIFY(wide1 && wide2);
         QCOMPARE(SubOf(wide1)->pos(), QPoint(0, 0));
         QCOMPARE(SubOf(wide2)->pos(), QPoint(step, step));
@@ -206,13 +191,13 @@ private Q_SLOTS:
         if (!QFile::exists(record)) QSKIP("the shared records are not here (WAVELOOK_SHARED_DATA)");
         Start("");
         fMain->cbbCharPage->setCurrentIndex(selector);
-        TfrmOscil* w = Loaded(fMain->OpenFile(record));
+        TfrmOscil* w = OpenAndWait(record);
         QVERIFY(w);
         QVERIFY(fMessages.isEmpty());
         QCOMPARE(fMain->lblEncodingHint->text(), hint);
         // The hint is the active record's: another record clears it, coming back shows it again.
         fMain->cbbCharPage->setCurrentIndex(0);
-        TfrmOscil* other = Loaded(fMain->OpenFile(Sample + ".cfg"));
+        TfrmOscil* other = OpenAndWait(Sample + ".cfg");
         QVERIFY(other);
         QCOMPARE(fMain->lblEncodingHint->text(), QString());
         fMain->MdiArea()->setActiveSubWindow(SubOf(w));
@@ -236,7 +221,7 @@ private Q_SLOTS:
         // Opening from the list reads with the stored encoding; the selector stays as the user left it.
         fMain->mnuRecent->actions()[1]->trigger();
         QTRY_COMPARE(fMain->MdiArea()->subWindowList().size(), 1);
-        TfrmOscil* w = Loaded(fMain->ActiveOscil());
+        TfrmOscil* w = WaitLoaded(fMain->ActiveOscil());
         QVERIFY(w);
         QCOMPARE(w->Encoding(), TEncoding::CP866);
         QCOMPARE(fMain->cbbCharPage->currentIndex(), 0);

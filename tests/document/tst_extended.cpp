@@ -7,6 +7,7 @@
 #include "uDm.h"
 #include "uMain.h"
 #include "uMessages.h"
+#include "uProgramTest.h"
 #include "uTestRegistry.h"
 #include "uTimeLine.h"
 #include "ufrmOscil.h"
@@ -42,36 +43,14 @@ QStringList Items(const QComboBox* Box) {
 
 } // namespace
 
-class TestExtendedWindows : public QObject {
+class TestExtendedWindows : public TProgramTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> fDir;
-    std::unique_ptr<Tdm> fDm;
-    std::unique_ptr<TfrmMain> fMain;
     QStringList fMessages;
 
-    QString Path(const QString& Name) const { return fDir->filePath(Name); }
-
-    void Start() {
-        fDm = std::make_unique<Tdm>(Path("Config.ini"));
-        fMain = std::make_unique<TfrmMain>();
-        fMain->resize(1200, 800);
-        fMain->show();
-    }
-    void Stop() {
-        if (fMain) fMain->close();
-        fMain.reset();
-        fDm.reset();
-    }
-    TfrmOscil* OpenAndWait(const QString& File) {
-        TfrmOscil* w = fMain->OpenFile(File);
-        if (!w) return nullptr;
-        QPointer<TfrmOscil> guard(w);
-        if (!QTest::qWaitFor([&] { return !guard || guard->Loaded() || !fMessages.isEmpty(); }, 20000))
-            return nullptr;
-        return guard;
-    }
     QLabel* Hint() const { return fMain->statusBar()->findChild<QLabel*>("lblExtendedHint"); }
+
+    bool MessageShown() const override { return !fMessages.isEmpty(); }
 
 private Q_SLOTS:
     void init() {
@@ -80,7 +59,7 @@ private Q_SLOTS:
         MessageBoxSeam() = [this](QWidget*, QMessageBox::Icon, const QString&, const QString& Text) {
             fMessages.append(Text);
         };
-        Start();
+        Start({1200, 800});
     }
     void cleanup() {
         Stop();
@@ -101,7 +80,7 @@ private Q_SLOTS:
         fMain->cbbCharPage->setCurrentIndex(3);
         // Kept with the main form's values, the mode before the encoding it allows.
         Stop();
-        Start();
+        Start({1200, 800});
         QVERIFY(fMain->actExtendedReading->isChecked());
         QCOMPARE(fMain->cbbCharPage->currentText(), QStringLiteral("GBK"));
         QVERIFY(fDm->IniFile.ReadBool("frmMain", "actExtendedReading.Checked", false));

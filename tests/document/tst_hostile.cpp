@@ -6,6 +6,7 @@
 #include "uDm.h"
 #include "uMain.h"
 #include "uMessages.h"
+#include "uProgramTest.h"
 #include "uTestFiles.h"
 #include "uTestRegistry.h"
 #include "ufrmOscil.h"
@@ -54,28 +55,13 @@ QString ModalCaption(const std::function<void()>& Open, QString* Text = nullptr)
 
 } // namespace
 
-class TestHostileWindows : public QObject {
+class TestHostileWindows : public TProgramTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> fDir;
-    std::unique_ptr<Tdm> fDm;
-    std::unique_ptr<TfrmMain> fMain;
     QStringList fMessages;
     TMessageBoxFunc fSavedSeam;
 
-    QString Path(const QString& Name) const { return fDir->filePath(Name); }
-
-    void Start() {
-        fDm = std::make_unique<Tdm>(Path("Config.ini"));
-        fMain = std::make_unique<TfrmMain>();
-        fMain->resize(1000, 700);
-        fMain->show();
-    }
-    void Stop() {
-        if (fMain) fMain->close();
-        fMain.reset();
-        fDm.reset();
-    }
+    bool MessageShown() const override { return !fMessages.isEmpty(); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -123,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QVERIFY(MakeFile(cfgKind, Path("rec.cfg"), Cfg));
         QVERIFY(MakeFile(datKind, Path("rec.dat"), dat));
-        Start();
+        Start({1000, 700});
         for (const QString& picked : {Path("rec.cfg"), Path("rec.dat")}) {
             fMessages.clear();
             fMain->OpenFile(picked);
@@ -154,7 +140,7 @@ private Q_SLOTS:
                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         };
         const QStringList files = entries();
-        Start();
+        Start({1000, 700});
         // The program starts with the defaults and says why.
         QCOMPARE(fDm->TimeLableColorsAr.size(), std::size_t(10));
         QCOMPARE(fMain->cbbCharPage->currentText(), QStringLiteral("Windows"));
@@ -179,7 +165,7 @@ private Q_SLOTS:
 
     void settingsReadable() {
         // No notice when the file is fine, or absent.
-        Start();
+        Start({1000, 700});
         QVERIFY(!fMain->statusBar()->findChild<QLabel*>("lblSettingsError"));
     }
 
@@ -204,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         // The real boxes and dialogs, as the user sees them.
         MessageBoxSeam() = ShowMessageBox;
-        Start();
+        Start({1000, 700});
         QString shown, boxText;
         if (window == u"main") {
             shown = fMain->windowTitle();

@@ -4,6 +4,7 @@
 #include "uDm.h"
 #include "uMain.h"
 #include "uMessages.h"
+#include "uProgramTest.h"
 #include "uTestRegistry.h"
 #include "ufrmOscil.h"
 
@@ -51,35 +52,12 @@ void WriteRecord(const QString& Base, int Rows, const QByteArray& NRates = "1",
 
 } // namespace
 
-class TestWindows : public QObject {
+class TestWindows : public TProgramTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> fDir;
-    std::unique_ptr<Tdm> fDm;
-    std::unique_ptr<TfrmMain> fMain;
     QList<TMessage> fMessages;
 
-    QString Path(const QString& Name) const { return fDir->filePath(Name); }
-
-    void Start() {
-        fDm = std::make_unique<Tdm>(Path("Config.ini"));
-        fMain = std::make_unique<TfrmMain>();
-        fMain->resize(1200, 800);
-        fMain->show();
-    }
-    void Stop() {
-        if (fMain) fMain->close();
-        fMain.reset();
-        fDm.reset();
-    }
-    TfrmOscil* OpenAndWait(const QString& File) {
-        TfrmOscil* w = fMain->OpenFile(File);
-        if (!w) return nullptr;
-        QPointer<TfrmOscil> guard(w);
-        if (!QTest::qWaitFor([&] { return !guard || guard->Loaded() || !fMessages.isEmpty(); }, 20000))
-            return nullptr;
-        return guard;
-    }
+    bool MessageShown() const override { return !fMessages.isEmpty(); }
 
 private Q_SLOTS:
     void init() {
@@ -89,7 +67,7 @@ private Q_SLOTS:
                                   const QString& Text) {
             fMessages.append({Icon, Caption, Text});
         };
-        Start();
+        Start({1200, 800});
     }
     void cleanup() {
         Stop();
@@ -261,7 +239,7 @@ private Q_SLOTS:
         sub->resize(900, 640);
         fMain->MdiArea()->closeAllSubWindows();
         Stop();
-        Start();
+        Start({1200, 800});
         QCOMPARE(fMain->cbbCharPage->currentIndex(), 1);
         QCOMPARE(fMain->cbbCharPage->currentText(), QStringLiteral("CP866"));
         TfrmOscil* again = OpenAndWait(Sample);
