@@ -2,10 +2,12 @@
 
 #include "uFormat.h"
 #include "uRecord.h"
+#include "uTimeBase.h"
 
 #include <QLocale>
 
 #include <cstdio>
+#include <limits>
 
 const QString CommonFileOptions = QStringLiteral(
     "Для команд с ФАЙЛОМ:\n"
@@ -60,6 +62,14 @@ double CliReal(const TCliArgs& Args, const QString& Name) {
     double value = 0.0;
     if (!TryParseReal(text.constData(), text.constData() + text.size(), '.', value)) throw EUsage();
     return value;
+}
+
+std::size_t CliNearestRow(const TSampleStore& Store, double TimeMs) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::ptrdiff_t index =
+        NearestPoint(Store.Time.data(), Store.Rows(), Store.TimeSorted, TimeMs, -inf, inf);
+    if (index < 0) throw Exception(QStringLiteral("В записи нет ни одного отсчёта."));
+    return static_cast<std::size_t>(index);
 }
 
 void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& Store) {

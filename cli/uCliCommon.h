@@ -68,4 +68,8 @@ double CliReal(const TCliArgs& Args, const QString& Name);
 // rows are read only when Data is set.
 void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& Store);
 
+// The row nearest to TimeMs (milliseconds from the trigger), as a click on a chart finds it; raises the
+// message for a record without rows.
+std::size_t CliNearestRow(const TSampleStore& Store, double TimeMs);
+
 void WriteJson(const TJsonWriter& Json);

@@ -2,9 +2,6 @@
 
 #include "uCliCommon.h"
 #include "uMeasure.h"
-#include "uTimeBase.h"
-
-#include <limits>
 
 namespace {
 
@@ -14,14 +11,10 @@ int Measure(const TCliArgs& Args) {
     TCfgFile cfg;
     TSampleStore store;
     LoadRecord(Args, true, cfg, store);
-    const double inf = std::numeric_limits<double>::infinity();
-    const std::ptrdiff_t index =
-        NearestPoint(store.Time.data(), store.Rows(), store.TimeSorted, timeMs, -inf, inf);
-    if (index < 0) throw Exception(QStringLiteral("В записи нет ни одного отсчёта."));
-    const auto p = static_cast<std::size_t>(index);
+    const std::size_t p = CliNearestRow(store, timeMs);
     TJsonWriter json;
     json.BeginObject();
-    json.Integer("index", index);
+    json.Integer("index", static_cast<std::int64_t>(p));
     json.Number("time_ms", store.Time[p] / 1000.0);
     json.BeginArray("channels");
     for (std::size_t c = 0; c < store.Analog.size(); ++c) {

@@ -4,9 +4,7 @@
 #include "uCliCommon.h"
 #include "uMeasure.h"
 #include "uRoundOscilCore.h"
-#include "uTimeBase.h"
 
-#include <limits>
 #include <memory>
 
 namespace {
@@ -29,11 +27,7 @@ int Phasors(const TCliArgs& Args) {
     TCfgFile cfg;
     TSampleStore store;
     LoadRecord(Args, true, cfg, store);
-    const double inf = std::numeric_limits<double>::infinity();
-    const std::ptrdiff_t index =
-        NearestPoint(store.Time.data(), store.Rows(), store.TimeSorted, timeMs, -inf, inf);
-    if (index < 0) throw Exception(QStringLiteral("В записи нет ни одного отсчёта."));
-    const auto p = static_cast<std::size_t>(index);
+    const std::size_t p = CliNearestRow(store, timeMs);
 
     // The legend: every channel shown in the oscillogram (reserve channels are not), in channel order.
     std::vector<TPhasorRowInput> rows;
@@ -61,7 +55,7 @@ int Phasors(const TCliArgs& Args) {
     const double timeShown = store.Time[p] / 1000.0;
     TJsonWriter json;
     json.BeginObject();
-    json.Integer("index", index);
+    json.Integer("index", static_cast<std::int64_t>(p));
     json.Number("time_ms", timeShown);
     json.String("time_text", CursorTimeText(timeShown, c));
     json.String("mode", instant ? QStringLiteral("instant") : QStringLiteral("rms"));
