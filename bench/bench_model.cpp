@@ -4,6 +4,7 @@
 #include "uComTradeFile.h"
 #include "uDataReader.h"
 #include "uMeasure.h"
+#include "uRecord.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,44 +12,33 @@
 
 namespace {
 
-void BM_ReadDataFile(benchmark::State& State) {
-    const QString base = BenchDir() + QStringLiteral("/bench_%1").arg(State.range(0));
-    if (!QFileInfo::exists(base + ".dat")) {
+// Reads Base's data file again and again with the time base the program makes, in MB of data file per s.
+void ReadRecordData(benchmark::State& State, const QString& Base, bool Extended) {
+    if (!QFileInfo::exists(Base + ".dat")) {
         State.SkipWithError("record missing: run scripts/bench.sh");
         return;
     }
     TCfgFile cfg;
-    LoadCfgFile(base + ".cfg", TEncoding::Windows, cfg);
+    LoadCfgFile(Base + ".cfg", TLoadOptions(TEncoding::Windows, Extended), cfg);
     TRateTime timeBase;
-    timeBase.CreateTimeLine(cfg.nrates, cfg.samp, cfg.timemult, cfg.dt_First, cfg.dt_Trigger);
-    const double bytes = static_cast<double>(QFileInfo(base + ".dat").size());
+    CreateTimeBase(timeBase, cfg);
+    const double bytes = static_cast<double>(QFileInfo(Base + ".dat").size());
     for (auto _ : State) {
         TSampleStore store;
-        ReadDataFile(base + ".dat", cfg, timeBase, store);
+        ReadDataFile(Base + ".dat", cfg, timeBase, store);
         benchmark::DoNotOptimize(store.Time.data());
     }
     State.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ReadDataFile(benchmark::State& State) {
+    ReadRecordData(State, BenchDir() + QStringLiteral("/bench_%1").arg(State.range(0)), false);
 }
 BENCHMARK(BM_ReadDataFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The 10^6 rows as a BINARY record, read with extended reading.
 void BM_ReadBinaryFile(benchmark::State& State) {
-    const QString base = BenchDir() + QStringLiteral("/bench_1000000_binary");
-    if (!QFileInfo::exists(base + ".dat")) {
-        State.SkipWithError("record missing: run scripts/bench.sh");
-        return;
-    }
-    TCfgFile cfg;
-    LoadCfgFile(base + ".cfg", TLoadOptions(TEncoding::Windows, true), cfg);
-    TRateTime timeBase;
-    timeBase.CreateRateSegments(cfg);
-    const double bytes = static_cast<double>(QFileInfo(base + ".dat").size());
-    for (auto _ : State) {
-        TSampleStore store;
-        ReadDataFile(base + ".dat", cfg, timeBase, store);
-        benchmark::DoNotOptimize(store.Time.data());
-    }
-    State.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    ReadRecordData(State, BenchDir() + QStringLiteral("/bench_1000000_binary"), true);
 }
 BENCHMARK(BM_ReadBinaryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
