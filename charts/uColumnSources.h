@@ -11,7 +11,7 @@ class TTimeColumnSource final : public TSeriesSource {
 public:
     TTimeColumnSource(const TSampleStore& Store, double Y = 1.0) : fStore(Store), fY(Y) {}
     int Count() const override { return static_cast<int>(fStore.Rows()); }
-    double X(int Index) const override { return fStore.Time[static_cast<std::size_t>(Index)] / 1000.0; }
+    double X(int Index) const override { return fStore.Time.Ms(static_cast<std::size_t>(Index)); }
     double Y(int) const override { return fY; }
     bool XSorted() const override { return fStore.TimeSorted; }
 
@@ -27,7 +27,7 @@ public:
     TAnalogColumnSource(const TSampleStore& Store, const TAnalogColumn& Column)
         : fStore(Store), fColumn(Column) {}
     int Count() const override { return static_cast<int>(fColumn.Count()); }
-    double X(int Index) const override { return fStore.Time[static_cast<std::size_t>(Index)] / 1000.0; }
+    double X(int Index) const override { return fStore.Time.Ms(static_cast<std::size_t>(Index)); }
     double Y(int Index) const override { return fColumn.Value(static_cast<std::size_t>(Index)); }
     bool IsNull(int Index) const override { return fColumn.IsGap(static_cast<std::size_t>(Index)); }
     bool XSorted() const override { return fStore.TimeSorted; }
@@ -44,7 +44,7 @@ public:
     TValueColumnSource(const TSampleStore& Store, TColumnBuffer<double>& Values)
         : fStore(Store), fValues(Values) {}
     int Count() const override { return static_cast<int>(fValues.size()); }
-    double X(int Index) const override { return fStore.Time[static_cast<std::size_t>(Index)] / 1000.0; }
+    double X(int Index) const override { return fStore.Time.Ms(static_cast<std::size_t>(Index)); }
     double Y(int Index) const override { return fValues[static_cast<std::size_t>(Index)]; }
     bool IsNull(int Index) const override {
         return fValues[static_cast<std::size_t>(Index)] != fValues[static_cast<std::size_t>(Index)];

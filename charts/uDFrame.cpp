@@ -93,7 +93,7 @@ void TDFrame1::AddPoint(double TimeValue, double YValue) {
 void TDFrame1::LoadColumn(const TSampleStore& Store, const TDigitalColumn& Column) {
     const std::size_t rows = Store.Rows();
     if (rows == 0) return;
-    auto ms = [&](std::size_t Row) { return Store.Time[Row] / 1000.0; };
+    auto ms = [&](std::size_t Row) { return Store.Time.Ms(Row); };
     Series->BeginUpdate();
     AddPoint(ms(0), Column.First ? 1.0 : 0.0);
     bool value = Column.First;

@@ -159,7 +159,7 @@ void TTimeLine::AfterAllDataLoad(const TSampleStore& Store) {
     TChartAxis* axis = cht->BottomAxis();
     const double minimum = axis->Minimum();
     for (std::size_t i = Store.Rows(); i-- > 0;) {
-        const double t = Store.Time[i] / 1000.0;
+        const double t = Store.Time.Ms(i);
         if (t > minimum) {
             axis->SetMaximum(t);
             break;
@@ -191,7 +191,7 @@ int TTimeLine::GetNerestPoint(double XValue, double& XNerestValue) const {
     const TChartAxis* axis = cht->BottomAxis();
     const std::ptrdiff_t i = NearestPoint(fStore->Time.data(), fStore->Rows(), fStore->TimeSorted, XValue,
                                           axis->Minimum(), axis->Maximum());
-    if (i >= 0) XNerestValue = fStore->Time[static_cast<std::size_t>(i)] / 1000.0;
+    if (i >= 0) XNerestValue = fStore->Time.Ms(static_cast<std::size_t>(i));
     return static_cast<int>(i);
 }
 
@@ -200,7 +200,7 @@ int TTimeLine::GetTotalNerestPoint(double XValue, double& XNerestValue) const {
     const double inf = std::numeric_limits<double>::infinity();
     const std::ptrdiff_t i =
         NearestPoint(fStore->Time.data(), fStore->Rows(), fStore->TimeSorted, XValue, -inf, inf);
-    if (i >= 0) XNerestValue = fStore->Time[static_cast<std::size_t>(i)] / 1000.0;
+    if (i >= 0) XNerestValue = fStore->Time.Ms(static_cast<std::size_t>(i));
     return static_cast<int>(i);
 }
 

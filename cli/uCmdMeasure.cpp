@@ -15,7 +15,7 @@ int Measure(const TCliArgs& Args) {
     TJsonWriter json;
     json.BeginObject();
     json.Integer("index", static_cast<std::int64_t>(p));
-    json.Number("time_ms", store.Time[p] / 1000.0);
+    json.Number("time_ms", store.Time.Ms(p));
     json.BeginArray("channels");
     for (std::size_t c = 0; c < store.Analog.size(); ++c) {
         const TAnalogColumn& column = store.Analog[c];

@@ -52,7 +52,7 @@ int Phasors(const TCliArgs& Args) {
 
     const QLocale c = QLocale::c();
     const TPhasorPicture picture = CalcPhasorPicture(rows, useCurentValue, baseArrow, c);
-    const double timeShown = store.Time[p] / 1000.0;
+    const double timeShown = store.Time.Ms(p);
     TJsonWriter json;
     json.BeginObject();
     json.Integer("index", static_cast<std::int64_t>(p));

@@ -186,7 +186,7 @@ void TComTrade::ChtClick(TChart* Sender, const QPoint& Pos) {
 void TComTrade::SetCursor(int Index) {
     if (!fTimeLine || Index < 0 || static_cast<std::size_t>(Index) >= fStore.Rows()) return;
     fCursor = Index;
-    const double time = fStore.Time[static_cast<std::size_t>(Index)] / 1000.0;
+    const double time = fStore.Time.Ms(static_cast<std::size_t>(Index));
     fTimeLine->Cursor->SetValue(time);
     fTimeLine->CursorZoom->SetValue(time);
     if (fAFrameList) fAFrameList->SetCursor(Index);

@@ -48,8 +48,8 @@ void Parse(const QByteArray& Bytes, TEncoding Encoding, bool Extended) {
     // The first rows' times: each is a time or a refusal, never undefined arithmetic.
     for (std::int32_t n = 0; n < 4; ++n) {
         if (timeBase.Extended()) {
-            (void)timeBase.RowTime(static_cast<std::uint64_t>(n), n);
-            (void)timeBase.RowTime(cfg.endsamp, 4294967295.0);
+            (void)timeBase.RowTimeNs(static_cast<std::uint64_t>(n), n);
+            (void)timeBase.RowTimeNs(cfg.endsamp, 4294967295.0);
         } else {
             try {
                 (void)timeBase.GetRateTime(n, n);

@@ -47,7 +47,7 @@ void CheckStore(const TCfgFile& Cfg, const TSampleStore& Store) {
     for (std::size_t i = 1; i < rows; ++i) sorted = sorted && Store.Time[i - 1] <= Store.Time[i];
     FuzzCheck(sorted == Store.TimeSorted, "the time order is told wrongly");
     // The cursor's search over the rows, as a click on a chart does it.
-    const double first = Store.Time[0] / 1000.0, last = Store.Time[rows - 1] / 1000.0;
+    const double first = Store.Time.Ms(0), last = Store.Time.Ms(rows - 1);
     for (const double x : {first, last, (first + last) / 2})
         FuzzCheck(NearestPoint(Store.Time.data(), rows, Store.TimeSorted, x, -1e300, 1e300) >= 0,
                   "no nearest row inside the whole range");

@@ -26,12 +26,35 @@ namespace {
 const QString FieldCountMessage =
     QStringLiteral("Длина строки данных не соответствует кол-ву каналов. Номер строки: ");
 const QString RowParseMessage = QStringLiteral("Ошибка разбора строки данных: ");
-const QString TimeRangeMessage =
-    QStringLiteral("Время отсчёта вне допустимого диапазона (не дальше 35 минут от момента пуска). "
-                   "Строка данных: %1");
+const QString TimeRangeMessage = QStringLiteral("Время отсчёта вне допустимого диапазона. Строка данных: %1");
 const QString TooManyRowsMessage = QStringLiteral("Слишком много строк данных: %1");
 
 constexpr std::size_t BlockSize = 1 << 20;
+
+// Sample number and time stamp, the values, then the status words of 16 channels each.
+std::size_t BinaryRowSize(const TCfgFile& Cfg) {
+    const std::size_t valueBytes = Cfg.DataType == TDataType::BINARY ? 2 : 4;
+    return 8 + std::size_t{Cfg.a} * valueBytes + 2 * ((std::size_t{Cfg.D} + 15) / 16);
+}
+
+// Whether the times of a record need the wide form from the start: nanoseconds, or rows timed by their
+// rates whose last one lies further from the trigger than the compact form reaches. Any other record
+// starts compact and is read again wide should a row's time not fit.
+bool StartsWide(const TCfgFile& Cfg, const TRateTime& TimeBase, std::uint64_t Bytes) {
+    if (!Cfg.Extended || !TimeBase.Extended()) return false;
+    if (TimeBase.Fine()) return true;
+    if (!TimeBase.RateTimed() || Cfg.DataType == TDataType::ASCII) return false;
+    const std::uint64_t rows = Bytes / BinaryRowSize(Cfg);
+    if (rows == 0) return false;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::uint64_t row : {std::uint64_t{0}, rows - 1}) {
+        const std::optional<std::int64_t> ns = TimeBase.RowTimeNs(row, nan);
+        if (ns && (*ns / 1000 < std::numeric_limits<std::int32_t>::min() ||
+                   *ns / 1000 > std::numeric_limits<std::int32_t>::max()))
+            return true;
+    }
+    return false;
+}
 
 // Per digital channel whether it has a strip (and so must hold 0 or 1).
 std::vector<std::uint8_t> DigitalStrips(const TCfgFile& Cfg, std::size_t D) {
@@ -119,9 +142,13 @@ struct TChunk {
     std::optional<std::uint64_t> ErrorRow;
     QString ErrorMessage;
     bool TimeError = false; // the error is a time outside the store's range
+    bool NeedWide = false;  // a time that the compact form cannot hold
 };
 
-enum TRowResult { rrOk, rrBad, rrTime };
+enum TRowResult { rrOk, rrBad, rrTime, rrWide };
+
+// Thrown inside the reader when a row's time does not fit the compact form: the read starts over wide.
+struct TNeedWide {};
 
 // Missing values of extended reading: blank text fields.
 inline bool Blank(const char* b, const char* e) {
@@ -138,9 +165,9 @@ template <typename T> inline T Load(const char* p) {
 class TReader {
 public:
     TReader(const TDataFile& File, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
-            const TReadOptions& Options)
+            const TReadOptions& Options, bool Wide)
         : fFile(File), fCfg(Cfg), fTimeBase(TimeBase), fStore(Store), fOptions(Options), fA(Cfg.a), fD(Cfg.D),
-          fExtended(Cfg.Extended && TimeBase.Extended()), fEnd(File.Size()) {}
+          fExtended(Cfg.Extended && TimeBase.Extended()), fWide(Wide), fEnd(File.Size()) {}
 
     void Run(const TOnProcess& OnProcess);
 
@@ -167,6 +194,19 @@ private:
     // Fills the chunk's error for a bad row; TooLong: the line was cut off unread.
     void RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, bool TooLong = false) const;
     double* SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow);
+    // Extended: stores the time of a row; false when the compact form cannot hold it.
+    bool PutTime(std::uint64_t Row, std::int64_t Ns) {
+        if (fWide) {
+            fStore.Time.Ns64()[Row] = Ns;
+            return true;
+        }
+        const std::int64_t us = Ns / 1000;
+        if (us < std::numeric_limits<std::int32_t>::min() || us > std::numeric_limits<std::int32_t>::max())
+            return false;
+        fStore.Time.Us32()[Row] = static_cast<std::int32_t>(us);
+        return true;
+    }
+    void AllocateTime() { fStore.Time = fWide ? TTimeColumn::Wide(fRows) : TTimeColumn::Compact(fRows); }
 
     const TDataFile& fFile;
     const TCfgFile& fCfg;
@@ -177,6 +217,7 @@ private:
     // A digital channel without a strip takes any number in its column.
     const std::vector<std::uint8_t> fStrip = DigitalStrips(fCfg, fD);
     const bool fExtended;
+    const bool fWide;         // times kept in the wide form
     std::uint64_t fEnd;       // of the rows within the file's bytes
     std::size_t fRowSize = 0; // binary
     char fSep = '\n';
@@ -309,9 +350,9 @@ TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TC
         double stamp = std::numeric_limits<double>::quiet_NaN();
         if (fTimeBase.UseStamps() && !Blank(p, f) && !TryParseReal(p, f, '.', stamp)) return rrBad;
         p = f;
-        const std::optional<std::int32_t> t = fTimeBase.RowTime(Row, stamp);
+        const std::optional<std::int64_t> t = fTimeBase.RowTimeNs(Row, stamp);
         if (!t) return fTimeBase.UseStamps() && !(stamp >= 0) ? rrBad : rrTime;
-        fStore.Time[Row] = *t;
+        if (!PutTime(Row, *t)) return rrWide;
     } else {
         std::int32_t n = 0, timestamp = 0;
         // Sample number and time stamp are integers.
@@ -331,7 +372,7 @@ TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TC
         } catch (const Exception&) {
             return rrBad;
         }
-        fStore.Time[Row] = t;
+        fStore.Time.Us32()[Row] = t;
     }
 
     for (std::size_t c = 0; c < fA; ++c) {
@@ -457,6 +498,11 @@ void TReader::ParseChunk(TChunk& Chunk) {
             const TRowResult result =
                 fExtended ? ParseRow<true>(lineBegin, lineEnd, row, Chunk, useDouble, current)
                           : ParseRow<false>(lineBegin, lineEnd, row, Chunk, useDouble, current);
+            if (result == rrWide) {
+                Chunk.NeedWide = true;
+                PublishError(row);
+                return;
+            }
             if (result != rrOk) {
                 RowError(lineBegin, lineEnd, row, Chunk);
                 if (result == rrTime) Chunk.ErrorMessage = TimeRangeMessage.arg(row + 1);
@@ -567,7 +613,7 @@ void TReader::Run(const TOnProcess& OnProcess) {
     // every row there is.
     if (fExtended && lines > UINT32_MAX) throw Exception(TooManyRowsMessage.arg(lines));
     fRows = fExtended ? lines : std::min<std::uint64_t>(fCfg.endsamp, lines);
-    fStore.Time = TColumnBuffer<std::int32_t>(fRows);
+    AllocateTime();
     for (TAnalogColumn& column : fStore.Analog) column.Allocate(fRows);
 
     std::vector<std::size_t> work;
@@ -583,6 +629,7 @@ void TReader::Run(const TOnProcess& OnProcess) {
     if (fFile.Changed()) throw Exception(FieldCountMessage);
     for (std::size_t k : work) {
         const TChunk& chunk = fChunks[k];
+        if (chunk.NeedWide) throw TNeedWide();
         if (!chunk.ErrorRow) continue;
         // Extended: rows past those the configuration counts are read while they are rows; what follows
         // the first that is none (a footer, a signature) is no part of the record.
@@ -631,7 +678,8 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
         }
         column.ReleaseRaw32();
     }
-    fStore.TimeSorted = std::is_sorted(fStore.Time.data(), fStore.Time.data() + fRows);
+    fStore.TimeSorted = fStore.Time.Wide() ? std::is_sorted(fStore.Time.Ns64(), fStore.Time.Ns64() + fRows)
+                                           : std::is_sorted(fStore.Time.Us32(), fStore.Time.Us32() + fRows);
     for (std::size_t d = 0; d < fD; ++d) {
         TDigitalColumn& column = fStore.Digital[d];
         column.Changes.clear();
@@ -654,14 +702,12 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
 
 void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnProcess) {
     static_assert(std::endian::native == std::endian::little, "binary rows are little-endian");
-    const std::size_t valueBytes = fCfg.DataType == TDataType::BINARY ? 2 : 4;
-    // Sample number and time stamp, the values, then the status words of 16 channels each.
-    fRowSize = 8 + fA * valueBytes + 2 * ((fD + 15) / 16);
+    fRowSize = BinaryRowSize(fCfg);
     // Whole rows only: a cut last row is not one.
     const std::uint64_t rows = fFile.Size() / fRowSize;
     if (rows > UINT32_MAX) throw Exception(TooManyRowsMessage.arg(rows));
     fRows = rows;
-    fStore.Time = TColumnBuffer<std::int32_t>(fRows);
+    AllocateTime();
     for (TAnalogColumn& column : fStore.Analog) {
         if (fCfg.DataType == TDataType::BINARY) {
             column.Allocate16(fRows);
@@ -690,6 +736,7 @@ void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnP
     std::vector<std::size_t> work(fChunks.size());
     for (std::size_t k = 0; k < work.size(); ++k) {
         work[k] = k;
+        if (fChunks[k].NeedWide) throw TNeedWide();
         if (fChunks[k].ErrorRow) throw Exception(fChunks[k].ErrorMessage);
     }
     Assemble(work);
@@ -769,7 +816,12 @@ void TReader::ParseBinaryChunk(TChunk& Chunk) {
             const double stamp = fTimeBase.UseStamps() && Load<std::uint32_t>(row + 4) != 0xFFFFFFFFu
                                      ? static_cast<double>(Load<std::uint32_t>(row + 4))
                                      : std::numeric_limits<double>::quiet_NaN();
-            const std::optional<std::int32_t> t = fTimeBase.RowTime(row0 + i, stamp);
+            const std::optional<std::int64_t> t = fTimeBase.RowTimeNs(row0 + i, stamp);
+            if (t && !PutTime(row0 + i, *t)) {
+                Chunk.NeedWide = true;
+                PublishError(row0 + i);
+                return;
+            }
             if (!t) {
                 Chunk.ErrorRow = row0 + i;
                 Chunk.ErrorMessage = fTimeBase.UseStamps() && std::isnan(stamp)
@@ -778,7 +830,6 @@ void TReader::ParseBinaryChunk(TChunk& Chunk) {
                 PublishError(row0 + i);
                 return;
             }
-            fStore.Time[row0 + i] = *t;
         }
         // Channel by channel over a few hundred rows at a time, which stay in the first-level cache.
         const std::size_t part = std::max<std::size_t>(1, (16 << 10) / fRowSize);
@@ -836,8 +887,17 @@ void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& 
                                       std::isnan(ch.RealMax) ? ch.max : ch.RealMax);
         Store.Digital.resize(Cfg.DigitalChanal.size());
         if (Cfg.endsamp == 0 && !(Cfg.Extended && TimeBase.Extended())) return;
-        TReader reader(file, Cfg, TimeBase, Store, Options);
-        reader.Run(OnProcess);
+        bool wide = StartsWide(Cfg, TimeBase, file.Size());
+        for (;;) {
+            try {
+                TReader reader(file, Cfg, TimeBase, Store, Options, wide);
+                reader.Run(OnProcess);
+                break;
+            } catch (const TNeedWide&) {
+                if (wide) throw Exception(QStringLiteral("Ошибка чтения времени отсчётов"));
+                wide = true;
+            }
+        }
     } catch (...) {
         // Rows that were never read must not stay in the store for anyone to show.
         Store.Clear();

@@ -39,8 +39,8 @@ TCurrentValues CurrentsFromSums(const double Sums[8], std::size_t N, double& Ang
     return {rms(0), rms(1), rms(2), rms(3)};
 }
 
-TCurrentCalc::TCurrentCalc(const std::int32_t* TimeUs, const TAnalogColumn& Column, double Frequency)
-    : fTime(TimeUs), fColumn(Column), fFrequency(Frequency), fCount(Column.Count()) {
+TCurrentCalc::TCurrentCalc(TTimeView Time, const TAnalogColumn& Column, double Frequency)
+    : fTime(Time), fColumn(Column), fFrequency(Frequency), fCount(Column.Count()) {
 }
 
 bool TCurrentCalc::Window(std::size_t P, std::size_t& N, std::size_t& End) const {
@@ -183,9 +183,8 @@ void ComputeMeasureSeries(const TSampleStore& Store, double Frequency,
     ComputeMeasureSeries(Store.Time.data(), Frequency, targets, Kinds, Tick, Threads);
 }
 
-void ComputeMeasureSeries(const std::int32_t* Time, double Frequency,
-                          const std::vector<TMeasureTarget>& Targets, unsigned Kinds,
-                          const std::function<bool()>& Tick, int Threads) {
+void ComputeMeasureSeries(TTimeView Time, double Frequency, const std::vector<TMeasureTarget>& Targets,
+                          unsigned Kinds, const std::function<bool()>& Tick, int Threads) {
     constexpr TMeasureKind kinds[5] = {mkCurrent1, mkCurrent2, mkCurrent3, mkCurrent5, mkAngle};
     constexpr std::size_t Segment = 1 << 16;
     struct TTask {

@@ -34,8 +34,8 @@ enum TMeasureKind : unsigned {
 
 class TCurrentCalc {
 public:
-    // TimeUs: the record's row times; Column: the channel; Frequency: the nominal frequency in Hz.
-    TCurrentCalc(const std::int32_t* TimeUs, const TAnalogColumn& Column, double Frequency);
+    // Time: the record's row times; Column: the channel; Frequency: the nominal frequency in Hz.
+    TCurrentCalc(TTimeView Time, const TAnalogColumn& Column, double Frequency);
 
     // The measurement at sample P. Nothing when it cannot be formed: no nominal frequency, samples without
     // a positive spacing, less than one sample per period, or a record too short for the window.
@@ -56,13 +56,13 @@ public:
 
 private:
     using TTable = std::shared_ptr<const std::vector<double>>;
-    double X(std::size_t i) const { return fTime[i] / 1000.0; }
+    double X(std::size_t i) const { return fTime.Ms(i); }
     // Cosine and sine of h·ω·i for h = 1, 2, 3, 5 and i = 1 … N, kept for the MaxTables lengths used
     // last. Shared, so a table in use stays alive when another thread drops it from the cache.
     TTable Table(std::size_t N) const;
     void DirectSums(std::size_t End, std::size_t N, double Sums[8]) const;
 
-    const std::int32_t* fTime;
+    TTimeView fTime;
     const TAnalogColumn& fColumn;
     double fFrequency;
     std::size_t fCount;
@@ -96,6 +96,5 @@ struct TMeasureTarget {
 
 // The same over columns of Column->Count() rows each, whose row times are Time. A target listed twice is
 // computed once.
-void ComputeMeasureSeries(const std::int32_t* Time, double Frequency,
-                          const std::vector<TMeasureTarget>& Targets, unsigned Kinds,
-                          const std::function<bool()>& Tick = {}, int Threads = 0);
+void ComputeMeasureSeries(TTimeView Time, double Frequency, const std::vector<TMeasureTarget>& Targets,
+                          unsigned Kinds, const std::function<bool()>& Tick = {}, int Threads = 0);

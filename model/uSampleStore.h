@@ -116,10 +116,104 @@ public:
     std::size_t Ones(std::size_t Rows) const;
 };
 
+// Read access to the row times of a record, kept either compact (whole microseconds from the trigger in
+// 32 bits, every ordinary record) or wide (nanoseconds from the trigger in 64 bits: long records and time
+// stamps finer than a microsecond). A raw pointer of microseconds converts to it, so columns of times kept
+// elsewhere read through the same kernels.
+class TTimeView {
+public:
+    TTimeView() = default;
+    TTimeView(const std::int32_t* Us) : fUs(Us) {}
+    static TTimeView OfNs(const std::int64_t* Ns) {
+        TTimeView v;
+        v.fNs = Ns;
+        return v;
+    }
+    // Milliseconds from the trigger: the x of every chart. Exact for both forms (µs / 1000 and ns / 10^6
+    // are the same quotient, rounded once).
+    double Ms(std::size_t i) const { return fNs ? static_cast<double>(fNs[i]) / 1e6 : fUs[i] / 1000.0; }
+    std::int64_t Ns(std::size_t i) const { return fNs ? fNs[i] : std::int64_t{fUs[i]} * 1000; }
+    // Whole microseconds (a finer time rounds to the nearest, halves away from zero).
+    std::int64_t Us(std::size_t i) const {
+        if (!fNs) return fUs[i];
+        const std::int64_t ns = fNs[i];
+        return ns >= 0 ? (ns + 500) / 1000 : -((-ns + 500) / 1000);
+    }
+    std::int64_t operator[](std::size_t i) const { return Us(i); }
+    bool Wide() const { return fNs != nullptr; }
+    explicit operator bool() const { return fUs || fNs; }
+    const std::int32_t* Compact() const { return fUs; }
+
+private:
+    const std::int32_t* fUs = nullptr;
+    const std::int64_t* fNs = nullptr;
+};
+
+// The row times of a record (see TTimeView for the two forms).
+class TTimeColumn {
+public:
+    TTimeColumn() = default;
+    // Compact times, whole microseconds.
+    TTimeColumn(TColumnBuffer<std::int32_t>&& Us) : fUs(std::move(Us)) {}
+    static TTimeColumn Compact(std::size_t Count) { return TTimeColumn(TColumnBuffer<std::int32_t>(Count)); }
+    static TTimeColumn Wide(std::size_t Count) {
+        TTimeColumn c;
+        c.fNs = TColumnBuffer<std::int64_t>(Count);
+        return c;
+    }
+
+    std::size_t size() const { return fNs.empty() ? fUs.size() : fNs.size(); }
+    bool empty() const { return size() == 0; }
+    bool Wide() const { return !fNs.empty(); }
+    TTimeView View() const { return fNs.empty() ? TTimeView(fUs.data()) : TTimeView::OfNs(fNs.data()); }
+    TTimeView data() const { return View(); }
+    double Ms(std::size_t i) const { return View().Ms(i); }
+    std::int64_t Ns(std::size_t i) const { return View().Ns(i); }
+    std::int64_t Us(std::size_t i) const { return View().Us(i); }
+    std::int64_t operator[](std::size_t i) const { return Us(i); }
+
+    // Writes one row's time in whole microseconds, whichever the form.
+    class TRef {
+    public:
+        TRef(TTimeColumn& Column, std::size_t Index) : fColumn(Column), fIndex(Index) {}
+        TRef& operator=(std::int64_t Us) {
+            if (fColumn.Wide())
+                fColumn.fNs[fIndex] = Us * 1000;
+            else
+                fColumn.fUs[fIndex] = static_cast<std::int32_t>(Us);
+            return *this;
+        }
+        operator std::int64_t() const { return static_cast<const TTimeColumn&>(fColumn).Us(fIndex); }
+
+    private:
+        TTimeColumn& fColumn;
+        std::size_t fIndex;
+    };
+    TRef operator[](std::size_t i) { return TRef(*this, i); }
+
+    // For the loader: the buffer of the form in use.
+    std::int32_t* Us32() { return fUs.data(); }
+    std::int64_t* Ns64() { return fNs.data(); }
+    void Truncate(std::size_t Count) {
+        fUs.Truncate(Count);
+        fNs.Truncate(Count);
+    }
+    void reset() {
+        fUs.reset();
+        fNs.reset();
+    }
+    // Bytes held per row.
+    std::size_t RowBytes() const { return Wide() ? sizeof(std::int64_t) : sizeof(std::int32_t); }
+
+private:
+    TColumnBuffer<std::int32_t> fUs;
+    TColumnBuffer<std::int64_t> fNs;
+};
+
 class TSampleStore {
 public:
-    // Row times in microseconds from the trigger.
-    TColumnBuffer<std::int32_t> Time;
+    // Row times from the trigger.
+    TTimeColumn Time;
     std::vector<TAnalogColumn> Analog;
     std::vector<TDigitalColumn> Digital;
 

@@ -7,6 +7,13 @@
 #include <cstdlib>
 #include <limits>
 
+void TRateTime::SetBefo(std::int64_t Us) {
+    fBefo = Us;
+    // Centuries apart (a placeholder date): no row time can be given then.
+    fBefoTooFar = __builtin_mul_overflow(Us, std::int64_t{1000}, &fBefoNs);
+    if (fBefoTooFar) fBefoNs = 0;
+}
+
 void TRateTime::CreateTimeLine(int nrates, double samp, double timemult, TDateTime FirstTime,
                                TDateTime TrigerTime) {
     fnrates = nrates;
@@ -18,7 +25,8 @@ void TRateTime::CreateTimeLine(int nrates, double samp, double timemult, TDateTi
     fUseSamp = nrates > 0 && samp > 0;
     if (nrates != 1) throw Exception(QStringLiteral("nrates не равен одному"));
     // Both date-times are whole milliseconds: subtract the exact millisecond counts so none is lost.
-    fBefo = std::llabs(DateTimeToMSecs(FirstTime) - DateTimeToMSecs(TrigerTime)) * 1000;
+    SetBefo(std::llabs(DateTimeToMSecs(FirstTime) - DateTimeToMSecs(TrigerTime)) * 1000);
+    fFine = false;
     if (fUseSamp) fT = (1 / samp) * 1000000;
 }
 
@@ -29,7 +37,7 @@ void TRateTime::CreateRateSegments(const TCfgFile& Cfg) {
     fFirstTime = Cfg.dt_First;
     fTrigerTime = Cfg.dt_Trigger;
     fExtended = true;
-    fBefo = Cfg.TriggerOffsetUs;
+    SetBefo(Cfg.TriggerOffsetUs);
     fSegments.clear();
     fUseStamps = Cfg.nrates == 0 || Cfg.rates.empty();
     std::uint64_t row = 0;   // first row of the next segment
@@ -57,6 +65,9 @@ void TRateTime::CreateRateSegments(const TCfgFile& Cfg) {
     }
     fUseSamp = !fUseStamps;
     fT = fUseSamp ? fSegments.front().Period : 0.0;
+    // Time stamps whose unit is no whole microsecond give nanoseconds.
+    fFine =
+        fBefoNs % 1000 != 0 || (fUseStamps && std::isfinite(ftimemult) && ftimemult != std::floor(ftimemult));
 }
 
 const TRateTime::TSegment& TRateTime::Segment(std::uint64_t Row) const {
@@ -82,9 +93,9 @@ std::int32_t TRateTime::GetRateTime(std::int32_t timestamp, std::int32_t n) cons
     return static_cast<std::int32_t>(v);
 }
 
-std::ptrdiff_t NearestPoint(const std::int32_t* TimeUs, std::size_t Count, bool Sorted, double XValue,
-                            double MinX, double MaxX) {
-    auto x = [&](std::size_t i) { return TimeUs[i] / 1000.0; };
+std::ptrdiff_t NearestPoint(TTimeView Time, std::size_t Count, bool Sorted, double XValue, double MinX,
+                            double MaxX) {
+    auto x = [&](std::size_t i) { return Time.Ms(i); };
     std::ptrdiff_t best = -1;
     double bestDistance = 0;
     auto consider = [&](std::size_t i) {

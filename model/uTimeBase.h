@@ -3,6 +3,7 @@
 // the time axis so both place every row identically.
 
 #include "uGlobal.h"
+#include "uSampleStore.h"
 
 #include <cmath>
 #include <cstddef>
@@ -13,8 +14,8 @@
 // Index of the row whose time (ms = µs / 1000) is nearest to XValue among the rows whose time lies in
 // [MinX, MaxX]; the earlier row wins a tie; -1 when no row lies there. Sorted says the times never
 // decrease, which allows a binary search with the same answers as a scan.
-std::ptrdiff_t NearestPoint(const std::int32_t* TimeUs, std::size_t Count, bool Sorted, double XValue,
-                            double MinX, double MaxX);
+std::ptrdiff_t NearestPoint(TTimeView Time, std::size_t Count, bool Sorted, double XValue, double MinX,
+                            double MaxX);
 
 class TRateTime {
 public:
@@ -34,10 +35,11 @@ public:
     bool Extended() const { return fExtended; }
     // Extended: rows are timed by their time stamps.
     bool UseStamps() const { return fUseStamps; }
-    // Extended: time in µs from the trigger of the data row with 0-based position Row and time stamp
-    // Stamp (NaN: none written). Nothing when the row has no time or its time leaves 32 bits.
-    std::optional<std::int32_t> RowTime(std::uint64_t Row, double Stamp) const {
-        double t;
+    // Extended: time in ns from the trigger of the data row with 0-based position Row and time stamp
+    // Stamp (NaN: none written), rounded to the time base's resolution (halves to even, the rounding of
+    // the time stamps × timemult rule). Nothing when the row has no time or it lies centuries away.
+    std::optional<std::int64_t> RowTimeNs(std::uint64_t Row, double Stamp) const {
+        double t; // µs from the first sample
         if (fUseStamps) {
             if (!(Stamp >= 0)) return std::nullopt;
             t = Stamp * ftimemult;
@@ -46,11 +48,18 @@ public:
             if (fSegments.size() > 1) s = &Segment(Row);
             t = s->Start + static_cast<double>(Row - s->FirstRow) * s->Period;
         }
-        // Whole microseconds, halves to even: the rounding of the time stamps × timemult rule.
-        const double us = std::nearbyint(t) - static_cast<double>(fBefo);
-        if (!(us >= -2147483648.0 && us <= 2147483647.0)) return std::nullopt;
-        return static_cast<std::int32_t>(us);
+        const double ns = fFine ? std::nearbyint(t * 1000.0) : std::nearbyint(t) * 1000.0;
+        std::int64_t v;
+        if (fBefoTooFar || !(ns >= -9.2e18 && ns <= 9.2e18) ||
+            __builtin_sub_overflow(static_cast<std::int64_t>(ns), fBefoNs, &v))
+            return std::nullopt;
+        return v;
     }
+    // Extended: the file gives times finer than a microsecond (a trigger date or time stamps in
+    // nanoseconds); row times then keep nanoseconds.
+    bool Fine() const { return fFine; }
+    // Extended, times from rates only: the time of the row at position Row (rows never go back in time).
+    bool RateTimed() const { return fExtended && !fUseStamps; }
 
     int nrates() const { return fnrates; }
     double samp() const { return fsamp; }
@@ -59,8 +68,9 @@ public:
     bool UseSamp() const { return fUseSamp; }
     // Sample period in microseconds; meaningful only when UseSamp().
     double T() const { return fT; }
-    // Microseconds from the first sample to the trigger.
+    // Microseconds from the first sample to the trigger (nanoseconds: BefoNs, exact).
     std::int64_t Befo() const { return fBefo; }
+    std::int64_t BefoNs() const { return fBefoNs; }
     double TimeMult() const { return ftimemult; }
 
 private:
@@ -70,6 +80,7 @@ private:
         double Period = 0.0; // µs
     };
     const TSegment& Segment(std::uint64_t Row) const;
+    void SetBefo(std::int64_t Us);
 
     bool fExtended = false;
     bool fUseStamps = false;
@@ -83,4 +94,7 @@ private:
     bool fUseSamp = false;
     double fT = 0.0;
     std::int64_t fBefo = 0;
+    std::int64_t fBefoNs = 0;
+    bool fBefoTooFar = false;
+    bool fFine = false;
 };

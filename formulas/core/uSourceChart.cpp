@@ -1,6 +1,6 @@
 #include "uSourceChart.h"
 
-TSourceChart::TSourceChart(const std::int32_t* Time, const TAnalogColumn& Column, double Frequency,
+TSourceChart::TSourceChart(TTimeView Time, const TAnalogColumn& Column, double Frequency,
                            const double* Current1, const double* Angle)
     : fTime(Time), fColumn(Column), fFrequency(Frequency), fCurrent1(Current1), fAngle(Angle),
       fReady(Current1 && Angle) {

@@ -18,15 +18,15 @@ class TSourceChart {
 public:
     // Time and Column must outlive the source. Current1 and Angle, when given, hold one value per sample;
     // a series not given is computed from the column when first read.
-    TSourceChart(const std::int32_t* Time, const TAnalogColumn& Column, double Frequency,
+    TSourceChart(TTimeView Time, const TAnalogColumn& Column, double Frequency,
                  const double* Current1 = nullptr, const double* Angle = nullptr);
     TSourceChart(const TSourceChart&) = delete;
     TSourceChart& operator=(const TSourceChart&) = delete;
 
     std::size_t Count() const { return fColumn.Count(); }
     double Value(std::size_t i) const { return fColumn.Value(i); }
-    // The row times in microseconds, one per sample (x in ms is the time / 1000).
-    const std::int32_t* Time() const { return fTime; }
+    // The row times, one per sample.
+    TTimeView Time() const { return fTime; }
     const double* Current1() const {
         if (!fReady.load(std::memory_order_acquire)) EnsureSeries();
         return fCurrent1;
@@ -39,7 +39,7 @@ public:
     void EnsureSeries() const;
 
 private:
-    const std::int32_t* fTime;
+    TTimeView fTime;
     const TAnalogColumn& fColumn;
     double fFrequency;
     mutable const double* fCurrent1;

@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-// The sample times of a computed chart, from source 1's points: row times in microseconds (x = time / 1000).
+// The sample times of a computed chart, from source 1's points.
 struct TXValues {
-    const std::int32_t* TimeUs = nullptr;
+    TTimeView TimeUs;
     std::size_t Count = 0;
 };
 

@@ -215,15 +215,19 @@ private Q_SLOTS:
         TSampleStore plainStore;
         QCOMPARE(ErrorOf([&] { Read(path, false, plain, plainStore); }).isEmpty(), standard);
 
-        std::vector<std::int64_t> expectedUs(static_cast<std::size_t>(rows));
+        // Time stamps in a unit finer than a microsecond keep their nanoseconds.
+        std::vector<std::int64_t> expectedNs(static_cast<std::size_t>(rows));
         if (rates.isEmpty()) {
             const long long step = stamps.section(u':', 0, 0).toLongLong();
             const double mult = stamps.section(u':', 1, 1).toDouble();
+            const bool fine = mult != std::floor(mult);
             for (int r = 0; r < rows; ++r)
-                expectedUs[std::size_t(r)] =
-                    static_cast<std::int64_t>(std::nearbyint(double(r * step) * mult));
+                expectedNs[std::size_t(r)] =
+                    fine ? static_cast<std::int64_t>(std::nearbyint(double(r * step) * mult * 1000))
+                         : static_cast<std::int64_t>(std::nearbyint(double(r * step) * mult)) * 1000;
         } else {
-            expectedUs = RateTimes(rates, rows);
+            const std::vector<std::int64_t> us = RateTimes(rates, rows);
+            for (std::size_t r = 0; r < us.size(); ++r) expectedNs[r] = us[r] * 1000;
         }
 
         // One piece and one thread, then many small pieces on two: both read the same.
@@ -253,7 +257,7 @@ private Q_SLOTS:
             }
             for (int r = 0; r < rows; ++r) {
                 const auto i = std::size_t(r);
-                QCOMPARE(store.Time[i], std::int32_t(expectedUs[i] - TriggerUs));
+                QCOMPARE(store.Time.Ns(i), expectedNs[i] - TriggerUs * 1000);
                 for (int c = 0; c < A; ++c) {
                     const bool isMissing = missing && (r + c) % 11 == 3;
                     const double raw = isMissing ? MissingRaw(type) : VariantRaw(type, r, c);
@@ -464,10 +468,14 @@ private Q_SLOTS:
             << fieldCount + "end of record" << fieldCount + "end of record";
         QTest::newRow("blank line in the middle")
             << -1 << "" << QByteArray("1,0,10,-5,1\n\n3,2000,14,7,1\n") << fieldCount << fieldCount;
+        // Extended reading keeps times of any length; only one that no time can hold is refused.
         QTest::newRow("times beyond 35 minutes")
             << 7 << "0.0009,3" << BaseRows << "Ошибка разбора строки данных: 3"
-            << "Время отсчёта вне допустимого диапазона (не дальше 35 минут от момента пуска). Строка "
-               "данных: 3";
+            << "";
+        QTest::newRow("a time stamp centuries away")
+            << 7 << "0,3" << QByteArray("1,0,10,-5,1\n2,1e300,12,6,0\n3,2000,14,7,1\n")
+            << "Ошибка разбора строки данных: 2"
+            << "Время отсчёта вне допустимого диапазона. Строка данных: 2";
     }
     void refusals() {
         QFETCH(int, line);
@@ -581,11 +589,11 @@ private Q_SLOTS:
         store.Time = TColumnBuffer<std::int32_t>(rows);
         std::vector<double> values(rows);
         for (std::size_t r = 0; r < rows; ++r) {
-            store.Time[r] = *time.RowTime(r, 0);
-            values[r] = 100 * std::sin(2 * M_PI * 50 * store.Time[r] / 1e6);
+            store.Time[r] = *time.RowTimeNs(r, 0) / 1000;
+            values[r] = 100 * std::sin(2 * M_PI * 50 * store.Time.Us(r) / 1e6);
         }
-        QCOMPARE(store.Time[199], 199000);
-        QCOMPARE(store.Time[200], 199250);
+        QCOMPARE(store.Time.Us(199), std::int64_t{199000});
+        QCOMPARE(store.Time.Us(200), std::int64_t{199250});
         store.Analog.emplace_back();
         store.Analog[0].AssignValues(values.data(), rows);
         const TCurrentCalc calc(store.Time.data(), store.Analog[0], 50);
