@@ -1,5 +1,7 @@
 #include "uDFrame.h"
 
+#include "uColumnSources.h"
+
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -91,19 +93,13 @@ void TDFrame1::AddPoint(double TimeValue, double YValue) {
 }
 
 void TDFrame1::LoadColumn(const TSampleStore& Store, const TDigitalColumn& Column) {
-    const std::size_t rows = Store.Rows();
-    if (rows == 0) return;
-    auto ms = [&](std::size_t Row) { return Store.Time.Ms(Row); };
-    Series->BeginUpdate();
-    AddPoint(ms(0), Column.First ? 1.0 : 0.0);
-    bool value = Column.First;
-    for (const std::uint32_t row : Column.Changes) {
-        if (row >= rows) break;
-        value = !value;
-        AddPoint(ms(row), value ? 1.0 : 0.0);
-    }
-    AfterAllDataLoad(ms(rows - 1));
-    Series->EndUpdate();
+    if (Store.Rows() == 0) return;
+    // The points AddPoint and AfterAllDataLoad would add, read from the column: a channel that changes
+    // at every row costs the strip nothing beyond the column's bit per row.
+    auto source = std::make_shared<TDigitalColumnSource>(Store, Column, LevelOn, LevelOff);
+    fOldValue = source->LastLevel();
+    Series->SetSource(std::move(source));
+    Cursor->SetValue(0);
 }
 
 void TDFrame1::AfterAllDataLoad(double M) {

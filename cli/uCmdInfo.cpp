@@ -148,7 +148,7 @@ void WriteData(TJsonWriter& Json, const TSampleStore& Store) {
     for (const TDigitalColumn& column : Store.Digital) {
         Json.BeginObject();
         Json.Integer("ones", static_cast<std::int64_t>(column.Ones(rows)));
-        Json.Integer("changes", static_cast<std::int64_t>(column.Changes.size()));
+        Json.Integer("changes", static_cast<std::int64_t>(column.ChangeCount()));
         Json.EndObject();
     }
     Json.EndArray();

@@ -36,9 +36,10 @@ void CheckStore(const TCfgFile& Cfg, const TSampleStore& Store) {
         (void)sum;
     }
     for (const TDigitalColumn& column : Store.Digital) {
-        for (std::size_t k = 0; k < column.Changes.size(); ++k) {
-            FuzzCheck(column.Changes[k] > 0 && column.Changes[k] < rows, "a digital change outside the rows");
-            FuzzCheck(k == 0 || column.Changes[k - 1] < column.Changes[k], "digital changes out of order");
+        for (std::size_t k = 0; k < column.ChangeCount(); ++k) {
+            FuzzCheck(column.Change(k) > 0 && column.Change(k) < rows, "a digital change outside the rows");
+            FuzzCheck(k == 0 || column.Change(k - 1) < column.Change(k), "digital changes out of order");
+            FuzzCheck(column.NextChange(column.Change(k) - 1) == k, "a change not found from the row before");
         }
         (void)column.Ones(rows);
     }

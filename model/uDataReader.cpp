@@ -56,6 +56,20 @@ bool StartsWide(const TCfgFile& Cfg, const TRateTime& TimeBase, std::uint64_t By
     return false;
 }
 
+constexpr std::size_t IndexLeaf = TMinMaxPyramid<double>::Leaf;
+
+// Indexes the blocks of Column that lie wholly in rows [From, To), whose gaps are among Gaps (ascending).
+void IndexRows(TAnalogColumn& Column, const std::vector<std::uint32_t>& Gaps, std::uint64_t From,
+               std::uint64_t To) {
+    const std::uint64_t first = (From + IndexLeaf - 1) / IndexLeaf, end = To / IndexLeaf;
+    auto g = std::lower_bound(Gaps.begin(), Gaps.end(), first * IndexLeaf);
+    for (std::uint64_t b = first; b < end; ++b) {
+        const auto e = std::lower_bound(g, Gaps.end(), (b + 1) * IndexLeaf);
+        Column.IndexBlock(b, std::to_address(g), static_cast<std::size_t>(e - g));
+        g = e;
+    }
+}
+
 // Per digital channel whether it has a strip (and so must hold 0 or 1).
 std::vector<std::uint8_t> DigitalStrips(const TCfgFile& Cfg, std::size_t D) {
     std::vector<std::uint8_t> strips(D, 1);
@@ -137,7 +151,9 @@ struct TChunk {
     std::vector<std::vector<std::uint32_t>> Gaps;    // per analog channel
     std::vector<std::vector<std::uint32_t>> Missing; // binary: the gaps that are marked missing
     std::vector<bool> Switched;                      // analog channels this chunk wrote as doubles
+    std::vector<std::uint8_t> Decimals;              // of the integers it wrote (see TAnalogColumn)
     std::vector<std::uint8_t> DigitalFirst, DigitalLast;
+    std::uint64_t IndexedTo = 0; // the rows from FirstRow on whose blocks are indexed (columns still whole)
     std::vector<std::vector<std::uint32_t>> Changes; // per digital channel
     std::optional<std::uint64_t> ErrorRow;
     QString ErrorMessage;
@@ -146,6 +162,98 @@ struct TChunk {
 };
 
 enum TRowResult { rrOk, rrBad, rrTime, rrWide };
+
+// How a chunk keeps one analog column of text rows: as integers of Decimals decimals (valid from Lo to
+// Hi), or as doubles.
+struct TColumnParse {
+    bool Double = false;
+    int Decimals = 0;
+    std::int32_t Lo = 0, Hi = 0;
+};
+
+constexpr std::int64_t Pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr int MaxDecimals = 9;
+
+bool Fits32(std::int64_t V) {
+    return V >= std::numeric_limits<std::int32_t>::min() && V <= std::numeric_limits<std::int32_t>::max();
+}
+
+// A number of the form the real reader takes ([+-]digits[.digits][e[+-]digits], blanks around) as an
+// integer count of 10^-Decimals; false when it has more than MaxDecimals decimals or does not fit 32 bits.
+// The integer divided by 10^Decimals is then exactly the double that reading the number gives: both are
+// the correctly rounded value of the same decimal.
+bool FastDecimal(const char* b, const char* e, std::int64_t& Mantissa, int& Decimals) {
+    while (b < e && *b == ' ') ++b;
+    while (e > b && e[-1] == ' ') --e;
+    bool negative = false;
+    if (b < e && (*b == '+' || *b == '-')) negative = *b++ == '-';
+    std::uint64_t m = 0;
+    int significant = 0, fraction = 0, digits = 0;
+    auto digit = [&](bool Fraction) {
+        const unsigned d = static_cast<unsigned>(*b++ - '0');
+        if ((m != 0 || d != 0) && ++significant > 18) return false;
+        m = m * 10 + d;
+        fraction += Fraction;
+        ++digits;
+        return true;
+    };
+    while (b < e && static_cast<unsigned>(*b - '0') < 10u)
+        if (!digit(false)) return false;
+    if (b < e && *b == '.') {
+        ++b;
+        while (b < e && static_cast<unsigned>(*b - '0') < 10u)
+            if (!digit(true)) return false;
+    }
+    if (digits == 0) return false;
+    int exponent = 0;
+    if (b < e && (*b == 'e' || *b == 'E')) {
+        ++b;
+        bool minus = false;
+        if (b < e && (*b == '+' || *b == '-')) minus = *b++ == '-';
+        int n = 0;
+        for (; b < e && static_cast<unsigned>(*b - '0') < 10u; ++b, ++n)
+            if (exponent < 1000) exponent = exponent * 10 + (*b - '0');
+        if (n == 0) return false;
+        if (minus) exponent = -exponent;
+    }
+    if (b != e) return false;
+    int decimals = fraction - exponent;
+    for (; decimals < 0; ++decimals) {
+        if (m > 2147483648ull) return false;
+        m *= 10;
+    }
+    if (decimals > MaxDecimals || m > (negative ? 2147483648ull : 2147483647ull)) return false;
+    Mantissa = negative ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
+    Decimals = decimals;
+    return true;
+}
+
+// The integers m whose m / 10^Decimals lies in [Min, Max] (as doubles compare): [Lo, Hi], empty when Lo > Hi.
+void MantissaBounds(double Min, double Max, int Decimals, std::int32_t& Lo, std::int32_t& Hi) {
+    constexpr std::int64_t I32Min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t I32Max = std::numeric_limits<std::int32_t>::max();
+    const double p = static_cast<double>(Pow10[Decimals]);
+    auto value = [p](std::int64_t m) { return static_cast<double>(m) / p; };
+    if (!(Min <= Max)) {
+        Lo = std::numeric_limits<std::int32_t>::max();
+        Hi = std::numeric_limits<std::int32_t>::min();
+        return;
+    }
+    // Start near the bound and step to the exact integer: the division rounds.
+    std::int64_t lo = static_cast<std::int64_t>(std::clamp(std::ceil(Min * p), -3e9, 3e9));
+    while (lo > I32Min && value(lo - 1) >= Min) --lo;
+    while (lo <= I32Max && value(lo) < Min) ++lo;
+    std::int64_t hi = static_cast<std::int64_t>(std::clamp(std::floor(Max * p), -3e9, 3e9));
+    while (hi < I32Max && value(hi + 1) <= Max) ++hi;
+    while (hi >= I32Min && value(hi) > Max) --hi;
+    if (lo > I32Max || hi < I32Min || lo > hi) {
+        Lo = std::numeric_limits<std::int32_t>::max();
+        Hi = std::numeric_limits<std::int32_t>::min();
+        return;
+    }
+    Lo = static_cast<std::int32_t>(std::max(lo, I32Min));
+    Hi = static_cast<std::int32_t>(std::min(hi, I32Max));
+}
 
 // Thrown inside the reader when a row's time does not fit the compact form: the read starts over wide.
 struct TNeedWide {};
@@ -179,6 +287,10 @@ private:
                       TChunk& Chunk);
     // Puts the chunks' gaps and digital changes into the store.
     void Assemble(const std::vector<std::size_t>& Work);
+    // Text rows: brings the chunks' integers of column Channel to the most decimals any chunk used;
+    // false when the column must be kept as doubles (a chunk did, or an integer would not fit).
+    bool Unify(std::size_t Channel, const std::vector<std::size_t>& Work);
+    bool fRescaled = false; // the last Unify scaled a chunk's integers
     // Extended text: the end of the rows, before trailing blank lines and SUB bytes.
     std::uint64_t TrimmedEnd() const;
     void FindLineSeparator(const std::function<void()>& Tick);
@@ -190,10 +302,19 @@ private:
     void PublishError(std::uint64_t Row);
     template <bool Extended>
     TRowResult ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
-                        std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current);
+                        std::vector<TColumnParse>& Columns, std::vector<std::uint8_t>& Current);
     // Fills the chunk's error for a bad row; TooLong: the line was cut off unread.
     void RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, bool TooLong = false) const;
-    double* SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow);
+    double* SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow, int Decimals);
+    // Text rows: the chunk's integers of a column count units of 10^-Decimals from now on; the rows it
+    // wrote before are scaled up. False (nothing changed) when one of them would not fit 32 bits.
+    bool RaiseDecimals(std::size_t Channel, int Decimals, TChunk& Chunk, std::uint64_t Row,
+                       TColumnParse& State);
+    // Stores a value given as an integer count of 10^-State.Decimals, or as a double once the column
+    // is kept so in this chunk.
+    void PutValue(std::size_t Channel, std::uint64_t Row, std::int64_t Mantissa, TChunk& Chunk,
+                  TColumnParse& State);
+    void PutDouble(std::size_t Channel, std::uint64_t Row, double Value, TChunk& Chunk, TColumnParse& State);
     // Extended: stores the time of a row; false when the compact form cannot hold it.
     bool PutTime(std::uint64_t Row, std::int64_t Ns) {
         if (fWide) {
@@ -288,7 +409,8 @@ void TReader::PublishError(std::uint64_t Row) {
     }
 }
 
-double* TReader::SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow) {
+double* TReader::SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow,
+                                int Decimals) {
     TAnalogColumn& column = fStore.Analog[Channel];
     double* raw64;
     {
@@ -297,8 +419,49 @@ double* TReader::SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std:
         raw64 = column.Raw64();
     }
     const std::int32_t* raw32 = column.Raw32();
-    for (std::uint64_t r = FromRow; r < ToRow; ++r) raw64[r] = raw32[r];
+    const double p = static_cast<double>(Pow10[Decimals]);
+    for (std::uint64_t r = FromRow; r < ToRow; ++r) raw64[r] = static_cast<double>(raw32[r]) / p;
     return raw64;
+}
+
+bool TReader::RaiseDecimals(std::size_t Channel, int Decimals, TChunk& Chunk, std::uint64_t Row,
+                            TColumnParse& State) {
+    std::int32_t* raw = fStore.Analog[Channel].Raw32();
+    const std::int64_t factor = Pow10[Decimals - State.Decimals];
+    for (std::uint64_t r = Chunk.FirstRow; r < Row; ++r)
+        if (!Fits32(raw[r] * factor)) return false;
+    for (std::uint64_t r = Chunk.FirstRow; r < Row; ++r) raw[r] = static_cast<std::int32_t>(raw[r] * factor);
+    State.Decimals = Decimals;
+    Chunk.Decimals[Channel] = static_cast<std::uint8_t>(Decimals);
+    TAnalogColumn& column = fStore.Analog[Channel];
+    MantissaBounds(column.RealMin(), column.RealMax(), Decimals, State.Lo, State.Hi);
+    // The blocks indexed so far hold the integers before scaling.
+    IndexRows(column, Chunk.Gaps[Channel], Chunk.FirstRow, Row);
+    return true;
+}
+
+void TReader::PutDouble(std::size_t Channel, std::uint64_t Row, double Value, TChunk& Chunk,
+                        TColumnParse& State) {
+    TAnalogColumn& column = fStore.Analog[Channel];
+    if (!State.Double) {
+        SwitchToDouble(Channel, Chunk.FirstRow, Row, State.Decimals);
+        State.Double = true;
+        Chunk.Switched[Channel] = true;
+    }
+    column.Raw64()[Row] = Value;
+    if (!column.InRange(Value)) Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row));
+}
+
+void TReader::PutValue(std::size_t Channel, std::uint64_t Row, std::int64_t Mantissa, TChunk& Chunk,
+                       TColumnParse& State) {
+    if (!State.Double && Fits32(Mantissa)) {
+        fStore.Analog[Channel].Raw32()[Row] = static_cast<std::int32_t>(Mantissa);
+        if (Mantissa < State.Lo || Mantissa > State.Hi)
+            Chunk.Gaps[Channel].push_back(static_cast<std::uint32_t>(Row));
+        return;
+    }
+    PutDouble(Channel, Row, static_cast<double>(Mantissa) / static_cast<double>(Pow10[State.Decimals]), Chunk,
+              State);
 }
 
 void TReader::RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, bool TooLong) const {
@@ -339,7 +502,7 @@ inline const char* FieldEnd(const char* p, const char* e) {
 
 template <bool Extended>
 TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
-                             std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current) {
+                             std::vector<TColumnParse>& Columns, std::vector<std::uint8_t>& Current) {
     const char* p = b;
     if constexpr (Extended) {
         // Rows are placed by their position: the sample number is not read, the time stamp only when the
@@ -378,15 +541,26 @@ TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TC
     for (std::size_t c = 0; c < fA; ++c) {
         if (p == e) return rrBad;
         ++p;
-        TAnalogColumn& column = fStore.Analog[c];
+        TColumnParse& state = Columns[c];
         std::int32_t iv;
-        if (!UseDouble[c] && FastInt(p, e, iv)) {
-            column.Raw32()[Row] = iv;
-            if (iv < column.Min() || iv > column.Max())
-                Chunk.Gaps[c].push_back(static_cast<std::uint32_t>(Row));
+        if (!state.Double && state.Decimals == 0 && FastInt(p, e, iv)) {
+            fStore.Analog[c].Raw32()[Row] = iv;
+            if (iv < state.Lo || iv > state.Hi) Chunk.Gaps[c].push_back(static_cast<std::uint32_t>(Row));
             continue;
         }
         const char* f = FieldEnd(p, e);
+        std::int64_t m;
+        int decimals;
+        if (!state.Double && FastDecimal(p, f, m, decimals)) {
+            p = f;
+            if (decimals > state.Decimals && !RaiseDecimals(c, decimals, Chunk, Row, state)) {
+                PutDouble(c, Row, static_cast<double>(m) / static_cast<double>(Pow10[decimals]), Chunk,
+                          state);
+                continue;
+            }
+            PutValue(c, Row, m * Pow10[state.Decimals - decimals], Chunk, state);
+            continue;
+        }
         double v;
         if (!TryParseReal(p, f, '.', v)) {
             // Extended: an empty field is a missing value, a gap that holds NaN.
@@ -394,18 +568,7 @@ TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TC
             v = std::numeric_limits<double>::quiet_NaN();
         }
         p = f;
-        if (!UseDouble[c] && v >= -2147483648.0 && v <= 2147483647.0 &&
-            v == static_cast<double>(static_cast<std::int32_t>(v))) {
-            column.Raw32()[Row] = static_cast<std::int32_t>(v);
-        } else {
-            if (!UseDouble[c]) {
-                SwitchToDouble(c, Chunk.FirstRow, Row);
-                UseDouble[c] = 1;
-                Chunk.Switched[c] = true;
-            }
-            column.Raw64()[Row] = v;
-        }
-        if (!column.InRange(v)) Chunk.Gaps[c].push_back(static_cast<std::uint32_t>(Row));
+        PutDouble(c, Row, v, Chunk, state);
     }
 
     const bool first = Row == Chunk.FirstRow;
@@ -442,11 +605,17 @@ TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TC
 void TReader::ParseChunk(TChunk& Chunk) {
     Chunk.Gaps.assign(fA, {});
     Chunk.Switched.assign(fA, false);
+    Chunk.Decimals.assign(fA, 0);
     Chunk.DigitalFirst.assign(fD, 0);
     Chunk.Changes.assign(fD, {});
-    // Each chunk switches a column to doubles on its own first fractional value; the rows other chunks
-    // wrote as integers are carried over at the end.
-    std::vector<std::uint8_t> useDouble(fA, 0), current(fD, 0);
+    // Each chunk chooses how it keeps a column from the values it meets (decimals, or doubles); the
+    // chunks are brought to one form at the end.
+    std::vector<TColumnParse> columns(fA);
+    for (std::size_t c = 0; c < fA; ++c) {
+        columns[c].Lo = fStore.Analog[c].Min();
+        columns[c].Hi = fStore.Analog[c].Max();
+    }
+    std::vector<std::uint8_t> current(fD, 0);
 
     // The first block holds the whole chunk when it is small; a longer line grows it below.
     std::vector<char> buf(
@@ -495,9 +664,9 @@ void TReader::ParseChunk(TChunk& Chunk) {
             }
             const char* lineBegin = data + pos;
             if (fSep == '\n' && lineEnd > lineBegin && lineEnd[-1] == '\r') --lineEnd;
-            const TRowResult result =
-                fExtended ? ParseRow<true>(lineBegin, lineEnd, row, Chunk, useDouble, current)
-                          : ParseRow<false>(lineBegin, lineEnd, row, Chunk, useDouble, current);
+            const TRowResult result = fExtended
+                                          ? ParseRow<true>(lineBegin, lineEnd, row, Chunk, columns, current)
+                                          : ParseRow<false>(lineBegin, lineEnd, row, Chunk, columns, current);
             if (result == rrWide) {
                 Chunk.NeedWide = true;
                 PublishError(row);
@@ -512,6 +681,12 @@ void TReader::ParseChunk(TChunk& Chunk) {
             }
             pos = next;
             ++row;
+            // A block just completed is indexed while its values are still in the cache.
+            if (row % IndexLeaf == 0 && row - IndexLeaf >= Chunk.FirstRow) {
+                for (std::size_t c = 0; c < fA; ++c)
+                    if (!columns[c].Double) IndexRows(fStore.Analog[c], Chunk.Gaps[c], row - IndexLeaf, row);
+                Chunk.IndexedTo = row;
+            }
         }
         fRowsDone.fetch_add(row - reported, std::memory_order_relaxed);
         reported = row;
@@ -614,7 +789,10 @@ void TReader::Run(const TOnProcess& OnProcess) {
     if (fExtended && lines > UINT32_MAX) throw Exception(TooManyRowsMessage.arg(lines));
     fRows = fExtended ? lines : std::min<std::uint64_t>(fCfg.endsamp, lines);
     AllocateTime();
-    for (TAnalogColumn& column : fStore.Analog) column.Allocate(fRows);
+    for (TAnalogColumn& column : fStore.Analog) {
+        column.Allocate(fRows);
+        column.StartIndex();
+    }
 
     std::vector<std::size_t> work;
     for (std::size_t k = 0; k < fChunks.size(); ++k)
@@ -653,6 +831,31 @@ void TReader::Run(const TOnProcess& OnProcess) {
     Assemble(work);
 }
 
+bool TReader::Unify(std::size_t Channel, const std::vector<std::size_t>& Work) {
+    fRescaled = false;
+    int decimals = 0;
+    for (std::size_t k : Work) {
+        if (fChunks[k].Switched[Channel]) return false;
+        decimals = std::max<int>(decimals, fChunks[k].Decimals[Channel]);
+    }
+    TAnalogColumn& column = fStore.Analog[Channel];
+    std::int32_t* raw = column.Raw32();
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t k : Work) {
+            const TChunk& chunk = fChunks[k];
+            if (chunk.Decimals[Channel] == decimals) continue;
+            const std::int64_t factor = Pow10[decimals - chunk.Decimals[Channel]];
+            const std::uint64_t end = std::min(fRows, chunk.FirstRow + chunk.Lines);
+            for (std::uint64_t r = chunk.FirstRow; r < end; ++r) {
+                if (pass == 0 && !Fits32(raw[r] * factor)) return false;
+                if (pass == 1) raw[r] = static_cast<std::int32_t>(raw[r] * factor);
+            }
+            fRescaled = pass == 1;
+        }
+    column.SetDecimals(decimals);
+    return true;
+}
+
 void TReader::Assemble(const std::vector<std::size_t>& Work) {
     const bool binary = fRowSize != 0;
     for (std::size_t c = 0; c < fA; ++c) {
@@ -666,17 +869,33 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
             for (std::size_t k : Work)
                 missing.insert(missing.end(), fChunks[k].Missing[c].begin(), fChunks[k].Missing[c].end());
             column.SetMissing(missing);
+        } else if (!Unify(c, Work)) {
+            // Chunks that never met a value needing a double wrote integers: carry them over.
+            for (std::size_t k : Work) {
+                const TChunk& chunk = fChunks[k];
+                if (chunk.Switched[c]) continue;
+                const double p = static_cast<double>(Pow10[chunk.Decimals[c]]);
+                const std::uint64_t end = std::min(fRows, chunk.FirstRow + chunk.Lines);
+                for (std::uint64_t r = chunk.FirstRow; r < end; ++r)
+                    column.Raw64()[r] = static_cast<double>(column.Raw32()[r]) / p;
+            }
+            column.ReleaseRaw32();
+            // Its blocks were indexed as integers, if at all.
+            column.BuildIndex();
+            continue;
+        } else if (column.Decimals() != 0 && fRescaled) {
+            column.BuildIndex();
             continue;
         }
-        if (column.IsInteger()) continue;
-        // Chunks that never met a fractional value wrote integers: carry them over.
+        // The blocks that no chunk indexed: those across two chunks, and those of a chunk cut short.
+        std::uint64_t done = 0;
         for (std::size_t k : Work) {
             const TChunk& chunk = fChunks[k];
-            if (chunk.Switched[c]) continue;
-            const std::uint64_t end = std::min(fRows, chunk.FirstRow + chunk.Lines);
-            for (std::uint64_t r = chunk.FirstRow; r < end; ++r) column.Raw64()[r] = column.Raw32()[r];
+            IndexRows(column, gaps, done, chunk.FirstRow + IndexLeaf - 1);
+            done = std::max(done, chunk.IndexedTo);
         }
-        column.ReleaseRaw32();
+        IndexRows(column, gaps, done, fRows);
+        column.PublishIndex(fRows / IndexLeaf);
     }
     fStore.TimeSorted = fStore.Time.Wide() ? std::is_sorted(fStore.Time.Ns64(), fStore.Time.Ns64() + fRows)
                                            : std::is_sorted(fStore.Time.Us32(), fStore.Time.Us32() + fRows);
@@ -697,6 +916,7 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
             // A chunk cut short (extended reading ends the rows there) has no last values; it is the last.
             if (!chunk.DigitalLast.empty()) last = chunk.DigitalLast[d];
         }
+        column.Pack(fRows);
     }
 }
 
@@ -711,15 +931,18 @@ void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnP
     for (TAnalogColumn& column : fStore.Analog) {
         if (fCfg.DataType == TDataType::BINARY) {
             column.Allocate16(fRows);
-            continue;
+        } else {
+            column.Allocate(fRows);
+            if (fCfg.DataType == TDataType::FLOAT32) {
+                column.AllocateRaw64();
+                column.ReleaseRaw32();
+            }
         }
-        column.Allocate(fRows);
-        if (fCfg.DataType == TDataType::FLOAT32) {
-            column.AllocateRaw64();
-            column.ReleaseRaw32();
-        }
+        column.StartIndex();
     }
-    const std::uint64_t perChunk = std::max<std::uint64_t>(1, fOptions.ChunkBytes / fRowSize);
+    // Whole blocks of the range index per chunk, so each chunk indexes its own.
+    const std::uint64_t perChunk =
+        std::max<std::uint64_t>(1, fOptions.ChunkBytes / fRowSize / IndexLeaf) * IndexLeaf;
     for (std::uint64_t first = 0; first < fRows; first += perChunk) {
         TChunk chunk;
         chunk.FirstRow = first;
@@ -788,6 +1011,8 @@ void TReader::DecodeAnalog(const char* Rows, std::size_t Count, std::uint64_t Ro
                 if (dst[i] == Missing) Chunk.Missing[Channel].push_back(static_cast<std::uint32_t>(Row0 + i));
             }
     }
+    // The values just written are still in the first-level cache.
+    IndexRows(column, Chunk.Gaps[Channel], Row0, Row0 + Count);
 }
 
 void TReader::ParseBinaryChunk(TChunk& Chunk) {
@@ -802,7 +1027,7 @@ void TReader::ParseBinaryChunk(TChunk& Chunk) {
     std::vector<std::uint16_t> previous(words, 0), mask(words, 0);
     for (std::size_t d = 0; d < fD; ++d) mask[d / 16] |= static_cast<std::uint16_t>(1u << (d % 16));
 
-    const std::size_t blockRows = std::max<std::size_t>(1, BlockSize / fRowSize);
+    const std::size_t blockRows = std::max<std::size_t>(1, BlockSize / fRowSize / IndexLeaf) * IndexLeaf;
     std::vector<char> buf(blockRows * fRowSize);
     const std::uint64_t end = Chunk.FirstRow + Chunk.Lines;
     for (std::uint64_t row0 = Chunk.FirstRow; row0 < end;) {
@@ -832,7 +1057,7 @@ void TReader::ParseBinaryChunk(TChunk& Chunk) {
             }
         }
         // Channel by channel over a few hundred rows at a time, which stay in the first-level cache.
-        const std::size_t part = std::max<std::size_t>(1, (16 << 10) / fRowSize);
+        const std::size_t part = std::max<std::size_t>(1, (16 << 10) / fRowSize / IndexLeaf) * IndexLeaf;
         for (std::size_t from = 0; from < got; from += part) {
             const std::size_t n = std::min(part, got - from);
             const char* rows = data + from * fRowSize;
@@ -870,6 +1095,7 @@ void TReader::ParseBinaryChunk(TChunk& Chunk) {
             return;
         }
         row0 += got;
+        Chunk.IndexedTo = row0 / IndexLeaf * IndexLeaf;
     }
     for (std::size_t d = 0; d < fD; ++d) Chunk.DigitalLast[d] = (previous[d / 16] >> (d % 16)) & 1u;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The samples of one record, stored once, column by column, for every view and measurement to read.
 
+#include "uMinMaxPyramid.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +35,11 @@ private:
 };
 
 // One analog channel. Values inside [min, max] are shown as raw · a + b; any other value is a gap that
-// keeps its raw value. Raw values are kept as 32-bit integers while they are whole numbers (the usual
-// case, half the memory), as doubles otherwise, and as 16-bit integers when the data file stores them so
-// (a quarter); the scaled value is computed on reading, with the same arithmetic as scaling at load time.
+// keeps its raw value. Raw values are kept as 32-bit integers while they are whole numbers or decimal
+// fractions of a few digits (the integer then counts units of 10^-Decimals: the raw value is the integer
+// divided by 10^Decimals, the very double that reading the written number gives), as 16-bit integers when
+// the data file stores them so, and as doubles only for numbers 32 bits cannot hold exactly; the scaled
+// value is computed on reading, with the same arithmetic as scaling at load time.
 class TAnalogColumn {
 public:
     TAnalogColumn() = default;
@@ -46,7 +50,8 @@ public:
     std::size_t Count() const { return fCount; }
     double Raw(std::size_t i) const {
         if (!fRaw64.empty()) return fRaw64[i];
-        return fRaw16.empty() ? static_cast<double>(fRaw32[i]) : static_cast<double>(fRaw16[i]);
+        if (!fRaw16.empty()) return static_cast<double>(fRaw16[i]);
+        return fDecimals == 0 ? static_cast<double>(fRaw32[i]) : static_cast<double>(fRaw32[i]) / fDivisor;
     }
     bool IsGap(std::size_t i) const { return fGapCount != 0 && (fGapBits[i >> 6] >> (i & 63)) & 1u; }
     // A gap where the file marks the value as missing (extended reading): it has no value at all.
@@ -61,8 +66,20 @@ public:
     }
     // Values [From, To) into Out, for bulk readers.
     void Values(std::size_t From, std::size_t To, double* Out) const;
+    // Lowest and highest value of the rows in [From, To) that are no gaps; false when there is none. Costs
+    // a few dozen reads with the range index (built while the rows are read, or by BuildIndex), one read
+    // per row without it.
+    bool MinMax(std::size_t From, std::size_t To, double& Min, double& Max) const;
+    bool Indexed() const;
+    // Builds the range index over every row (a column filled other than by the loader).
+    void BuildIndex();
     std::size_t GapCount() const { return fGapCount; }
-    bool IsInteger() const { return fRaw64.empty(); }
+    // Raw values are whole numbers kept as integers.
+    bool IsInteger() const { return fRaw64.empty() && fDecimals == 0; }
+    // The integers kept count units of 10^-Decimals().
+    int Decimals() const { return fDecimals; }
+    // Bytes a raw value takes.
+    std::size_t RawBytes() const { return !fRaw64.empty() ? 8 : !fRaw16.empty() ? 2 : 4; }
     double A() const { return fA; }
     double B() const { return fB; }
     // The range for whole raw values: a raw value v is inside exactly when Min() <= v <= Max().
@@ -78,15 +95,26 @@ public:
     // 16-bit raw values only (binary data files of 16-bit samples).
     void Allocate16(std::size_t Count);
     std::int32_t* Raw32() { return fRaw32.data(); }
+    const std::int32_t* Raw32() const { return fRaw32.data(); }
     std::int16_t* Raw16() { return fRaw16.data(); }
     double* Raw64() { return fRaw64.data(); }
     // Keeps only the first Count rows; before SetGaps.
     void Truncate(std::size_t Count) { fCount = std::min(fCount, Count); }
     // Switches to double raw values; rows already written as integers are converted by the caller.
     void AllocateRaw64();
+    // The 32-bit integers count units of 10^-Decimals (0 to 9).
+    void SetDecimals(int Decimals);
     void ReleaseRaw32() { fRaw32.reset(); }
     // Marks the given rows as gaps (each once, any order).
     void SetGaps(const std::vector<std::uint32_t>& Rows);
+    // The range index, filled while rows are read: StartIndex after the raw values are allocated, then
+    // IndexBlock for each block of TMinMaxPyramid's Leaf rows once its values are written (GapRows: its rows
+    // that are gaps, ascending; or, with Gaps null, the gaps already set), and PublishIndex for the blocks
+    // written from the first on.
+    void StartIndex();
+    void IndexBlock(std::size_t Block, const std::uint32_t* GapRows, std::size_t GapCount);
+    void IndexBlock(std::size_t Block);
+    void PublishIndex(std::size_t Blocks);
     // Marks gaps whose raw value is the file's mark of a missing value (an integer that is no sample).
     void SetMissing(const std::vector<std::uint32_t>& Rows);
     // Makes the column hold exactly these values (a computed channel): no scaling, no gaps.
@@ -96,6 +124,8 @@ private:
     double fA = 1.0, fB = 0.0;
     std::int32_t fMin = 0, fMax = 0;
     double fRealMin = 0.0, fRealMax = 0.0;
+    int fDecimals = 0;
+    double fDivisor = 1.0; // 10^fDecimals
     std::size_t fCount = 0;
     TColumnBuffer<std::int32_t> fRaw32;
     TColumnBuffer<std::int16_t> fRaw16;
@@ -103,17 +133,53 @@ private:
     std::vector<std::uint64_t> fGapBits;
     std::size_t fGapCount = 0;
     std::vector<std::uint64_t> fMissingBits;
+    // Raw extremes per block, of the raw type in use.
+    TMinMaxPyramid<std::int16_t> fIndex16;
+    TMinMaxPyramid<std::int32_t> fIndex32;
+    TMinMaxPyramid<double> fIndex64;
+    template <typename T>
+    void IndexRaw(TMinMaxPyramid<T>& Index, const T* Raw, std::size_t Block, const std::uint32_t* GapRows,
+                  std::size_t GapCount);
+    template <typename T>
+    bool MinMaxRaw(const TMinMaxPyramid<T>& Index, const T* Raw, std::size_t From, std::size_t To,
+                   double& Min, double& Max) const;
 };
 
 // One digital channel as the value of its first row and the rows where the value changes.
+// Kept as the list of changes while that is the smaller form (a status changes a few times in a record), as
+// one bit per row otherwise (a channel that flickers), so it never takes more than a bit per row beyond a
+// list of 2048 changes.
 class TDigitalColumn {
 public:
     bool First = false;
-    std::vector<std::uint32_t> Changes; // ascending rows whose value differs from the row before
+    // Ascending rows whose value differs from the row before: the list form; empty in the bit form. Read
+    // changes through ChangeCount, Change and NextChange, which serve both forms.
+    std::vector<std::uint32_t> Changes;
 
     bool Value(std::size_t Row) const;
     // Rows holding 1 among the first Rows rows.
     std::size_t Ones(std::size_t Rows) const;
+    std::size_t ChangeCount() const { return Dense() ? fDenseChanges : Changes.size(); }
+    // The row of change K (0-based, K < ChangeCount()).
+    std::size_t Change(std::size_t K) const;
+    // The first change at a row after Row; ChangeCount() when there is none.
+    std::size_t NextChange(std::size_t Row) const;
+    bool Dense() const { return !fBits.empty(); }
+    // Takes the bit form for Rows rows when the changes would take more.
+    void Pack(std::size_t Rows);
+    std::size_t MemoryBytes() const {
+        return Changes.capacity() * sizeof(std::uint32_t) + fBits.size() * 8 + fRank.size() * 4;
+    }
+
+private:
+    bool Bit(std::size_t Row) const { return (fBits[Row >> 6] >> (Row & 63)) & 1u; }
+    // Bits of word W that start a change (differ from the bit before).
+    std::uint64_t ChangeBits(std::size_t W) const;
+    std::vector<std::uint64_t> fBits;
+    std::size_t fRows = 0;
+    std::size_t fDenseChanges = 0;
+    // Changes before every 8th word, to find change K without counting from the start.
+    std::vector<std::uint32_t> fRank;
 };
 
 // Read access to the row times of a record, kept either compact (whole microseconds from the trigger in

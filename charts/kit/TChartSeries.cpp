@@ -55,6 +55,7 @@ void TChartSeries::Repaint() {
 
 void TChartSeries::Changed() {
     fPyramid.Clear();
+    fPyramidBuilt = false;
     fStatsValid = false;
     Repaint();
 }
@@ -280,8 +281,32 @@ bool TChartSeries::VisibleRange(const QRect& Plot, int& First, int& Last) const 
 }
 
 bool TChartSeries::RangeMinMaxY(int From, int To, double& Min, double& Max) const {
-    if (Count() >= PyramidThreshold && !fPyramid.Built()) fPyramid.Build(*fSource);
-    return fPyramid.Query(*fSource, From, To, Min, Max);
+    const TSeriesSource& s = *fSource;
+    if (s.FastMinMaxY()) return s.MinMaxY(From, To, Min, Max);
+    From = std::max(From, 0);
+    To = std::min(To, Count());
+    if (From >= To) return false;
+    if (Count() >= PyramidThreshold && !fPyramidBuilt) {
+        constexpr int Leaf = static_cast<int>(TMinMaxPyramid<double>::Leaf);
+        fPyramid.Reset(static_cast<size_t>(Count()));
+        const int blocks = Count() / Leaf;
+        for (int b = 0; b < blocks; ++b) {
+            TValueRange<double> r;
+            s.MinMaxY(b * Leaf, b * Leaf + Leaf, r.Min, r.Max);
+            fPyramid.Block(static_cast<size_t>(b)) = r;
+        }
+        fPyramid.Publish(static_cast<size_t>(blocks));
+        fPyramidBuilt = true;
+    }
+    const TValueRange<double> r = fPyramid.Query(
+        static_cast<size_t>(From), static_cast<size_t>(To), [&s](size_t F, size_t E, TValueRange<double>& R) {
+            TValueRange<double> part;
+            if (s.MinMaxY(static_cast<int>(F), static_cast<int>(E), part.Min, part.Max)) R.Add(part);
+        });
+    if (r.Empty()) return false;
+    Min = r.Min;
+    Max = r.Max;
+    return true;
 }
 
 QPen TChartSeries::MakePen() const {
@@ -303,7 +328,7 @@ bool TFastLineSeries::Decimates(int First, int Last, const QRect& Plot) const {
     return Source().XSorted() && Last - First + 1 > std::max(1, Plot.width());
 }
 
-std::vector<TLineColumn> TFastLineSeries::CalcColumns(int First, int Last) const {
+std::vector<TLineColumn> TChartSeries::CalcColumns(int First, int Last) const {
     std::vector<TLineColumn> columns;
     const TChartAxis* h = GetHorizAxis();
     if (!h || First < 0 || Last >= Count() || First > Last) return columns;
@@ -452,6 +477,20 @@ void TAreaSeries::Draw(QPainter& Painter, const QRect& Plot) {
     // Without an origin the area reaches the plot's bottom edge, so levels below the axis show nothing.
     const int base = fUseOrigin ? vy.Pos(fOrigin) : (vy.Scale <= 0 ? Plot.bottom() + 1 : Plot.top() - 1);
     Painter.setRenderHint(QPainter::Antialiasing, false);
+    if (Source().XSorted() && last - first + 1 > 2 * std::max(1, Plot.width())) {
+        // More points than pixels: each pixel column is filled from the base to the farthest of its
+        // points, so the cost follows the pixels.
+        Painter.setPen(Qt::NoPen);
+        Painter.setBrush(SeriesColor());
+        for (const TLineColumn& c : CalcColumns(first, last)) {
+            if (!c.HasValue) continue;
+            const int a = vy.Pos(c.MinY), b = vy.Pos(c.MaxY);
+            const int top = std::min({base, a, b}), bottom = std::max({base, a, b});
+            Painter.drawRect(c.X, top, 1, bottom - top);
+        }
+        Painter.setBrush(Qt::NoBrush);
+        return;
+    }
     QPolygon run;
     auto flush = [&] {
         if (run.size() > 1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TSeriesSource.h"
+#include "uMinMaxPyramid.h"
 
 #include <QColor>
 #include <QObject>
@@ -15,6 +16,20 @@
 class QPainter;
 class TChart;
 class TChartAxis;
+
+// One pixel column of a decimated trace: the extremes of its non-gap points and whether the trace joins
+// the column before it (both neighbouring points are not gaps).
+struct TLineColumn {
+    int X = 0;
+    int First = 0;
+    int Last = 0;
+    bool HasValue = false;
+    double MinY = 0;
+    double MaxY = 0;
+    double FirstY = 0;
+    double LastY = 0;
+    bool JoinPrev = false;
+};
 
 // Base of every series: points read through a TSeriesSource, the axes they are drawn on, colour and pen.
 // Points come either from the built-in memory source (AddXY, AddNullXY) or from an external source given
@@ -97,6 +112,9 @@ public:
     int LowerBoundX(double Value, int From, int To) const;
     // First index in [From, To) whose X is > Value (X sorted).
     int UpperBoundX(double Value, int From, int To) const;
+    // The columns of the index range [First, Last]; a point's column is its pixel on the horizontal axis.
+    // Requires X sorted. Public so that the decimation can be checked against a scan.
+    std::vector<TLineColumn> CalcColumns(int First, int Last) const;
 
     // Called by the chart with the clip already set.
     virtual void Draw(QPainter& Painter, const QRect& Plot) = 0;
@@ -126,23 +144,11 @@ private:
     int fUpdateCount = 0;
     bool fUpdatePending = false;
 
-    mutable TMinMaxPyramid fPyramid;
+    // Over the source, built on the first draw that needs it (unless the source answers fast itself).
+    mutable TMinMaxPyramid<double> fPyramid;
+    mutable bool fPyramidBuilt = false;
     mutable bool fStatsValid = false;
     mutable double fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
-};
-
-// One pixel column of a decimated trace: the extremes of its non-gap points and whether the trace joins
-// the column before it (both neighbouring points are not gaps).
-struct TLineColumn {
-    int X = 0;
-    int First = 0;
-    int Last = 0;
-    bool HasValue = false;
-    double MinY = 0;
-    double MaxY = 0;
-    double FirstY = 0;
-    double LastY = 0;
-    bool JoinPrev = false;
 };
 
 // A plain line through the points. When the visible range holds more points than the plot has pixel
@@ -153,9 +159,6 @@ public:
     explicit TFastLineSeries(QObject* Owner = nullptr);
 
     void Draw(QPainter& Painter, const QRect& Plot) override;
-    // The columns of the index range [First, Last]; a point's column is its pixel on the horizontal axis.
-    // Requires X sorted. Public so that the decimation can be checked against a scan.
-    std::vector<TLineColumn> CalcColumns(int First, int Last) const;
     // Whether Draw decimates the given visible range on a plot of this width.
     bool Decimates(int First, int Last, const QRect& Plot) const;
 

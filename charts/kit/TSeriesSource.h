@@ -19,6 +19,9 @@ public:
     // Lowest and highest Y of the non-gap points in [From, To); false when there is none. The default goes
     // point by point through Y and IsNull; a source over plain arrays can override it with a tight loop.
     virtual bool MinMaxY(int From, int To, double& Min, double& Max) const;
+    // True when MinMaxY costs about the same for any range (the source keeps a range index of its own);
+    // otherwise a series that draws many points builds one over the source.
+    virtual bool FastMinMaxY() const;
     // Writes by index; a read-only source refuses with false.
     virtual bool SetX(int Index, double Value);
     virtual bool SetY(int Index, double Value);
@@ -47,31 +50,4 @@ private:
     int fNullCount = 0;
     // Cleared by the first point that breaks the order; it stays cleared until Clear.
     bool fSorted = true;
-};
-
-// Lowest and highest non-gap Y per block of BlockSize points, then per BlockSize blocks, and so on, so the
-// extremes of any index range cost about 2 x BlockSize x levels reads instead of one read per point.
-class TMinMaxPyramid {
-public:
-    static constexpr int BlockSize = 64;
-
-    void Build(const TSeriesSource& Source);
-    void Clear();
-    bool Built() const { return fBuilt; }
-    // Extremes of the non-gap Y in [From, To) of the source the pyramid was built from; false when none.
-    bool Query(const TSeriesSource& Source, int From, int To, double& Min, double& Max) const;
-
-private:
-    struct TRange {
-        double Min;
-        double Max;
-    };
-    void Accumulate(const TSeriesSource& Source, size_t Level, int From, int To, double& Min,
-                    double& Max) const;
-    void ScanLevel(const TSeriesSource& Source, size_t Level, int From, int To, double& Min,
-                   double& Max) const;
-
-    // fLevels[0] holds one range per block of points, fLevels[k] one per block of fLevels[k - 1].
-    std::vector<std::vector<TRange>> fLevels;
-    bool fBuilt = false;
 };

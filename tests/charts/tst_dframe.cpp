@@ -58,14 +58,30 @@ void TestDFrame::Steps_data() {
         << std::vector<int>{1, 1, 1} << std::vector<double>{0, -5, 0, 1, 2, 1, 2, -5};
     QTest::newRow("ends on 1") << std::vector<int>{0, 0, 1} << std::vector<double>{2, -5, 2, 1, 2, 1, 2, -5};
     QTest::newRow("one row") << std::vector<int>{1} << std::vector<double>{0, -5, 0, 1, 0, 1, 0, -5};
+    // Kept as a bit per row: the same steps (computed below).
+    std::vector<int> flicker(70000);
+    for (std::size_t i = 0; i < flicker.size(); ++i) flicker[i] = (i * 7 / 3 + i / 50) % 2;
+    QTest::newRow("flickering, kept as bits") << flicker << std::vector<double>{};
 }
 
 void TestDFrame::Steps() {
     QFETCH(std::vector<int>, values);
     QFETCH(std::vector<double>, points);
+    if (points.empty()) {
+        // Two points per change of level, the level before and after; back to -5 at the last row.
+        double level = -5;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if ((values[i] ? 1.0 : -5.0) != level) {
+                points.insert(points.end(), {double(i), level, double(i), -level - 4});
+                level = -level - 4;
+            }
+        const double last = double(values.size() - 1);
+        points.insert(points.end(), {last, level, last, -5});
+    }
     TSampleStore store;
     SetTimes(store, values.size(), 1000);
     store.Digital.push_back(MakeDigitalColumn(values));
+    QCOMPARE(store.Digital.back().Dense(), QByteArray(QTest::currentDataTag()).contains("bits"));
     TChart master;
     master.BottomAxis()->SetMinMax(0, 3);
     TDFrameList list;

@@ -69,5 +69,7 @@ inline TDigitalColumn MakeDigitalColumn(const std::vector<int>& Values) {
     c.First = !Values.empty() && Values[0] != 0;
     for (std::size_t i = 1; i < Values.size(); ++i)
         if ((Values[i] != 0) != (Values[i - 1] != 0)) c.Changes.push_back(static_cast<std::uint32_t>(i));
+    // As the loader leaves it: bits when the changes would take more.
+    c.Pack(Values.size());
     return c;
 }

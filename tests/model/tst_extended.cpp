@@ -549,7 +549,7 @@ private Q_SLOTS:
         QCOMPARE(ErrorOf([&] { Read(dir.filePath("r.cfg"), true, cfg, store); }), QString());
         QCOMPARE(store.Rows(), std::size_t(5000));
         QCOMPARE(store.Analog[0].Raw(4999), double(4999 % 200 - 100));
-        QCOMPARE(store.Digital[0].Changes.size(), std::size_t(4999));
+        QCOMPARE(store.Digital[0].ChangeCount(), std::size_t(4999));
 
         TReadProbe probe;
         probe.AfterCount = [&] {
