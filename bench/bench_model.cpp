@@ -38,9 +38,31 @@ BENCHMARK(BM_ReadDataFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisec
 
 // The 10^6 rows as a BINARY record, read with extended reading.
 void BM_ReadBinaryFile(benchmark::State& State) {
-    ReadRecordData(State, BenchDir() + QStringLiteral("/bench_1000000_binary"), true);
+    ReadRecordData(State, BenchDir() + QStringLiteral("/bench_%1_binary").arg(State.range(0)), true);
 }
-BENCHMARK(BM_ReadBinaryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadBinaryFile)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 10^7-row records (2.9 GB of text, 800 MB BINARY) only when asked for (scripts/bench.sh --large).
+const bool gLarge = [] {
+    if (!qEnvironmentVariableIsSet("WAVELOOK_BENCH_LARGE")) return false;
+    benchmark::RegisterBenchmark("BM_ReadDataFile/10000000",
+                                 [](benchmark::State& State) {
+                                     ReadRecordData(State, BenchDir() + QStringLiteral("/bench_10000000"),
+                                                    false);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ReadBinaryFile/10000000",
+                                 [](benchmark::State& State) {
+                                     ReadRecordData(
+                                         State, BenchDir() + QStringLiteral("/bench_10000000_binary"), true);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    return true;
+}();
 
 // The 10^6-row record, loaded once for the measurement benchmarks.
 const TSampleStore* BenchStore(TCfgFile& Cfg) {

@@ -37,6 +37,27 @@ void BM_CursorClickRepaint(benchmark::State& State) {
 }
 BENCHMARK(BM_CursorClickRepaint)->Unit(benchmark::kMillisecond);
 
+// With the whole record visible, one X zoom step in and the zoom reset in turn, each followed by a whole
+// repaint: every chart draws all of its samples.
+void BM_XZoomStepRepaint(benchmark::State& State) {
+    if (!gOscil) {
+        State.SkipWithError("record missing: run scripts/bench.sh");
+        return;
+    }
+    TTimeLine* timeLine = gOscil->ComTrade->TimeLine();
+    timeLine->ZoomReset();
+    int step = 0;
+    for (auto _ : State) {
+        if (step++ % 2 == 0)
+            timeLine->ZoomIn();
+        else
+            timeLine->ZoomReset();
+        gMain->repaint();
+        gOscil->repaint();
+    }
+}
+BENCHMARK(BM_XZoomStepRepaint)->Unit(benchmark::kMillisecond);
+
 // Six labels spread over the visible window, so every line copy is drawn.
 TTimeLableList* SixLabels() {
     TComTrade* doc = gOscil->ComTrade;

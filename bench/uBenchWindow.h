@@ -1,6 +1,7 @@
 #pragma once
-// The window benchmarks' common ground: the 10^6-row benchmark record opened in a shown 1600 × 1000 main
-// window, its record window maximized, and a click on its time strip followed by a whole repaint.
+// The window benchmarks' common ground: the 10^6-row benchmark record (WAVELOOK_BENCH_ROWS=N: the N-row
+// one) opened in a shown 1600 × 1000 main window, its record window maximized, and a click on its time
+// strip followed by a whole repaint.
 
 #include "UComTrade.h"
 #include "uBenchDir.h"
@@ -17,10 +18,13 @@
 inline TfrmOscil* OpenBenchRecord(TfrmMain& Main) {
     Main.resize(1600, 1000);
     Main.show();
-    const QString record = BenchDir() + QStringLiteral("/bench_1000000.cfg");
+    const QByteArray rows = qgetenv("WAVELOOK_BENCH_ROWS");
+    const QString record =
+        BenchDir() + QStringLiteral("/bench_%1.cfg")
+                         .arg(rows.isEmpty() ? QStringLiteral("1000000") : QString::fromLatin1(rows));
     if (!QFileInfo::exists(record)) return nullptr;
     TfrmOscil* oscil = Main.OpenFile(record);
-    if (!QTest::qWaitFor([oscil] { return oscil->Loaded(); }, 120000)) return nullptr;
+    if (!QTest::qWaitFor([oscil] { return oscil->Loaded(); }, 600000)) return nullptr;
     Main.MdiArea()->activeSubWindow()->showMaximized();
     QTest::qWait(200);
     return oscil;

@@ -4,8 +4,20 @@
 # same of the BINARY record read with `--extended`, and
 # the program's start to the first paint of the loaded 10^6-row record, and wavelook-cli render of it to PDF
 # beside info --data. Medians of several runs.
+#
+# --large: afterwards the same figures for the 10^7-row records (2.9 GB of text, 800 MB BINARY; about 4 GB
+# under bench/out): reading in-process and as a whole process with peak memory, the program's start to
+# the first paint and to the whole record loaded, the repaint after a cursor click and after an X zoom
+# step with the whole record visible, and render to PDF beside info --data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+large=0
+for a in "$@"; do
+  case "$a" in
+    --large) large=1 ;;
+    *) echo "usage: scripts/bench.sh [--large]" >&2; exit 2 ;;
+  esac
+done
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVELOOK_TESTS=OFF >/dev/null
 cmake --build build
@@ -42,3 +54,33 @@ stat -c 'PDF of the 10^6-row record: %s bytes' bench/out/render.pdf
 for i in 1 2 3 4 5; do
   QT_QPA_PLATFORM=offscreen WAVELOOK_FIRST_PAINT=1 build/app/wavelook bench/out/bench_1000000.cfg 2>/dev/null
 done | sort -t: -k2 -n | sed -n 3p | sed 's/^/median /'
+
+[ "$large" = 1 ] || exit 0
+
+# ---- 10^7 rows ----
+[ -f bench/out/bench_10000000.dat ] || build/bench/wavelook-gen bench bench/out --rows 10000000
+[ -f bench/out/bench_10000000_binary.dat ] ||
+  build/bench/wavelook-gen bench bench/out --rows 10000000 --type binary
+cat bench/out/bench_10000000.dat bench/out/bench_10000000_binary.dat >/dev/null # into the page cache
+WAVELOOK_BENCH_LARGE=1 build/bench/bench_model --benchmark_filter='/10000000$'
+hyperfine -N -w 1 -r 5 --export-json bench/out/large.json \
+  'build/cli/wavelook-cli info bench/out/bench_10000000.cfg --data' \
+  'build/cli/wavelook-cli info bench/out/bench_10000000_binary.cfg --data --extended' \
+  'build/cli/wavelook-cli render bench/out/bench_10000000.cfg --out bench/out/render_large.pdf'
+python3 -c 'import json; r = json.load(open("bench/out/large.json"))["results"]; [print("median %-80s %.2f s" % (x["command"], x["median"])) for x in r]; print("median render / info --data (10^7): %.2f" % (r[2]["median"] / r[0]["median"]))'
+/usr/bin/time -f 'peak resident memory of info --data (10^7 rows): %M KB' \
+  build/cli/wavelook-cli info bench/out/bench_10000000.cfg --data >/dev/null
+/usr/bin/time -f 'peak resident memory of info --data --extended (10^7 rows, BINARY): %M KB' \
+  build/cli/wavelook-cli info bench/out/bench_10000000_binary.cfg --data --extended >/dev/null
+for i in 1 2 3 4 5; do
+  QT_QPA_PLATFORM=offscreen WAVELOOK_FIRST_PAINT=1 build/app/wavelook bench/out/bench_10000000.cfg 2>/dev/null
+done | python3 -c '
+import sys, statistics, collections
+runs = collections.defaultdict(list)
+for line in sys.stdin:
+    what, _, ms = line.rpartition(": ")
+    runs[what].append(float(ms.split()[0]))
+for what, v in runs.items(): print("median %s (10^7 rows): %.0f ms" % (what, statistics.median(v)))'
+QT_QPA_PLATFORM=offscreen WAVELOOK_BENCH_ROWS=10000000 build/bench/bench_windows \
+  --benchmark_filter='BM_CursorClickRepaint$|BM_XZoomStepRepaint' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true
