@@ -52,11 +52,19 @@ void WriteCsv(TOutputFile& File, const TExportSource& Source, const TExportOptio
     const std::size_t analogs = Source.Analog.size(), digitals = Source.Digital.size();
     const std::size_t maxRow = 24 + analogs * (MaxGeneralChars + 1) + digitals * 2 + 2;
     const std::size_t pieceRows = std::clamp<std::size_t>((4u << 20) / maxRow, 64, 1u << 16);
+    // Channels of whole raw values times a decimal step (the usual recorder's) are written from the raw
+    // values by integer arithmetic, with the very digits the general format gives.
+    std::vector<std::optional<TDecimalStep>> steps(analogs);
+    for (std::size_t c = 0; c < analogs; ++c) {
+        const TAnalogColumn& column = *Source.Analog[c].Column;
+        if (column.IsInteger() && column.B() == 0) steps[c] = DecimalStep(column.A());
+    }
     WriteRows(
         File, Source.Count, pieceRows, Options.Threads,
         [&](std::size_t From, std::size_t To, std::string& Out) -> std::size_t {
             std::vector<double> values(analogs * Block);
             std::vector<std::uint8_t> gaps(analogs * Block);
+            std::vector<std::int32_t> raws(analogs * Block);
             TDigitalWords digital(Source.Digital, Source.First + From);
             if (Out.size() < (To - From) * maxRow) Out.resize((To - From) * maxRow);
             char* p = Out.data();
@@ -64,7 +72,10 @@ void WriteCsv(TOutputFile& File, const TExportSource& Source, const TExportOptio
                 const std::size_t n = std::min(Block, To - b), row0 = Source.First + b;
                 for (std::size_t c = 0; c < analogs; ++c) {
                     const TAnalogColumn& column = *Source.Analog[c].Column;
-                    column.Values(row0, row0 + n, &values[c * Block]);
+                    if (steps[c])
+                        RawIntegers(column, row0, n, &raws[c * Block]);
+                    else
+                        column.Values(row0, row0 + n, &values[c * Block]);
                     std::uint8_t* g = &gaps[c * Block];
                     if (column.GapCount() == 0)
                         std::memset(g, 0, n);
@@ -76,7 +87,10 @@ void WriteCsv(TOutputFile& File, const TExportSource& Source, const TExportOptio
                     p = WriteMs(p, Source.Time[row0 + k], dec);
                     for (std::size_t c = 0; c < analogs; ++c) {
                         *p++ = sep;
-                        if (!gaps[c * Block + k]) p = WriteGeneral(p, values[c * Block + k], dec);
+                        const std::size_t i = c * Block + k;
+                        if (gaps[i]) continue;
+                        p = steps[c] ? WriteStepped(p, raws[i], *steps[c], dec)
+                                     : WriteGeneral(p, values[i], dec);
                     }
                     const std::uint16_t* words = digital.Next();
                     for (std::size_t d = 0; d < digitals; ++d) {

@@ -53,6 +53,35 @@ char* WriteMs(char* Out, std::int64_t Us, char Decimal) {
     return Out;
 }
 
+namespace {
+
+// Digits / 10^Decimals in fixed notation without trailing zeros: "0,05", "-12,5", "300".
+char* WriteFixed(char* Out, bool Negative, std::uint64_t Digits, int Decimals, char Decimal) {
+    std::uint64_t m = Digits;
+    int dec = Decimals;
+    // Trailing zeros of the decimals go, eight at a time, then four, two and one (divisions by constants,
+    // which cost a multiplication).
+    while (dec >= 8 && m % 100000000 == 0) m /= 100000000, dec -= 8;
+    if (dec >= 4 && m % 10000 == 0) m /= 10000, dec -= 4;
+    if (dec >= 2 && m % 100 == 0) m /= 100, dec -= 2;
+    if (dec >= 1 && m % 10 == 0) m /= 10, dec -= 1;
+    int len = 1;
+    while (len < 16 && m >= UPow10[len]) ++len;
+    if (Negative) *Out++ = '-';
+    // The digits from the last one back, the decimal separator among them.
+    const int total = len > dec ? len + (dec > 0) : 2 + dec;
+    char* q = Out + total;
+    for (int i = 0; i < dec; ++i, m /= 10) *--q = static_cast<char>('0' + m % 10);
+    if (dec > 0) *--q = Decimal;
+    if (len > dec)
+        for (; q > Out; m /= 10) *--q = static_cast<char>('0' + m % 10);
+    else
+        *--q = '0';
+    return Out + total;
+}
+
+} // namespace
+
 char* WriteGeneral(char* Out, double Value, char Decimal) {
     if (Value == 0) {
         *Out++ = '0';
@@ -80,32 +109,39 @@ char* WriteGeneral(char* Out, double Value, char Decimal) {
         if (scaled >= 1e14 && scaled < 1e15 && (frac < 0.43 || frac > 0.57)) {
             m += frac > 0.5;
             if (m == 1000000000000000ULL) m /= 10, --dec;
-            if (dec >= 0) {
-                // Trailing zeros of the decimals go, eight at a time, then four, two and one (divisions by
-                // constants, which cost a multiplication).
-                while (dec >= 8 && m % 100000000 == 0) m /= 100000000, dec -= 8;
-                if (dec >= 4 && m % 10000 == 0) m /= 10000, dec -= 4;
-                if (dec >= 2 && m % 100 == 0) m /= 100, dec -= 2;
-                if (dec >= 1 && m % 10 == 0) m /= 10, dec -= 1;
-                int len = 1;
-                while (len < 16 && m >= UPow10[len]) ++len;
-                if (Value < 0) *Out++ = '-';
-                // The digits from the last one back, the decimal separator among them.
-                const int total = len > dec ? len + (dec > 0) : 2 + dec;
-                char* q = Out + total;
-                for (int i = 0; i < dec; ++i, m /= 10) *--q = static_cast<char>('0' + m % 10);
-                if (dec > 0) *--q = Decimal;
-                if (len > dec)
-                    for (; q > Out; m /= 10) *--q = static_cast<char>('0' + m % 10);
-                else
-                    *--q = '0';
-                return Out + total;
-            }
+            if (dec >= 0) return WriteFixed(Out, Value < 0, m, dec, Decimal);
         }
     }
     const QByteArray text = FloatToStr(Value, QLocale::c()).toLatin1();
     for (char c : text) *Out++ = c == '.' ? Decimal : c;
     return Out;
+}
+
+std::optional<TDecimalStep> DecimalStep(double a) {
+    if (!(std::fabs(a) >= 1e-15 && std::fabs(a) < 1e15)) return std::nullopt;
+    for (int k = 0; k <= 15; ++k) {
+        const double scaled = std::nearbyint(a * Pow10[k]);
+        if (std::fabs(scaled) < 9e15 && scaled / Pow10[k] == a)
+            return TDecimalStep{a, static_cast<std::int64_t>(scaled), k};
+    }
+    return std::nullopt;
+}
+
+char* WriteStepped(char* Out, std::int32_t Raw, const TDecimalStep& Step, char Decimal) {
+    // Raw · A / 10^k exactly, when it has at most 15 digits and lies in the fixed notation's range.
+    const std::uint64_t r = Raw < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(Raw))
+                                    : static_cast<std::uint64_t>(Raw);
+    const std::uint64_t s =
+        Step.A < 0 ? 0 - static_cast<std::uint64_t>(Step.A) : static_cast<std::uint64_t>(Step.A);
+    if (r == 0) {
+        *Out++ = '0';
+        return Out;
+    }
+    if (s > (UPow10[15] - 1) / r) return WriteGeneral(Out, static_cast<double>(Raw) * Step.a, Decimal);
+    const std::uint64_t m = r * s;
+    if (Step.k > 5 && m < UPow10[Step.k - 5])
+        return WriteGeneral(Out, static_cast<double>(Raw) * Step.a, Decimal);
+    return WriteFixed(Out, (Raw < 0) != (Step.A < 0), m, Step.k, Decimal);
 }
 
 std::string RealText(double Value) {

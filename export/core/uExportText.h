@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Longest text WriteReal gives ("-2.2250738585072014e-308").
@@ -30,6 +31,19 @@ constexpr std::size_t MaxGeneralChars = 24;
 // "1.5E-6" outside 1e-5 .. 1e15) with Decimal as the decimal separator, fast enough for every value of a
 // large record.
 char* WriteGeneral(char* Out, double Value, char Decimal);
+
+// A step a that is a decimal fraction A / 10^k (the double nearest to it), k at most 15.
+struct TDecimalStep {
+    double a = 0;
+    std::int64_t A = 0;
+    int k = 0;
+};
+// a as A / 10^k with the fewest decimals; nothing when a is no such double.
+std::optional<TDecimalStep> DecimalStep(double a);
+// What WriteGeneral writes for Raw · a (computed as doubles) when a is Step, from whole numbers: the
+// product's rounding (below 2.3e-16 of it) is less than half a unit of its 15th significant digit, so the
+// general format of the double is the exact decimal Raw · A / 10^k.
+char* WriteStepped(char* Out, std::int32_t Raw, const TDecimalStep& Step, char Decimal);
 
 // Raw values [From, From + Count) of a column that keeps whole numbers (IsInteger()).
 void RawIntegers(const TAnalogColumn& Column, std::size_t From, std::size_t Count, std::int32_t* Out);

@@ -3,6 +3,8 @@
 
 #include "uComTradeFile.h"
 #include "uExport.h"
+#include "uExportText.h"
+#include "uFormat.h"
 #include "uRecord.h"
 #include "uTestFiles.h"
 #include "uTestRegistry.h"
@@ -15,6 +17,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -458,6 +462,54 @@ private Q_SLOTS:
             QVERIFY2(message.startsWith(QStringLiteral("Не удалось записать файл «")), qPrintable(message));
         QCOMPARE(Leftovers(dir.path()), QStringList{"old.dat"});
         QCOMPARE(ReadAll(dir.filePath("old.dat")), QByteArray("old data"));
+    }
+
+    // The table's numbers are the program's general format (FloatToStr), written fast: the same text for
+    // values as recorders make them (whole raw values times a step) and for any bit pattern.
+    void generalFormat() {
+        std::mt19937_64 random(23);
+        char buf[64];
+        int checked = 0;
+        auto check = [&](double v) {
+            const QString fast = QString::fromLatin1(buf, WriteGeneral(buf, v, ',') - buf);
+            QString expected = FloatToStr(v, QLocale::c());
+            expected.replace(u'.', u',');
+            if (fast != expected)
+                QFAIL(
+                    qPrintable(QStringLiteral("%1: %2, expected %3").arg(v, 0, 'g', 17).arg(fast, expected)));
+            ++checked;
+        };
+        for (double v : {0.0, -0.0, 1.0, -10.7, -10.700000000000001, 0.30000000000000004, 999999999999999.4,
+                         999999999999999.5, 1e15, 1e-5, 9.99999999999999e-6, 0.01, 1e14, 123456789012345.6,
+                         1e-300, -1e300, 5e-324, 2.5, 0.125})
+            check(v);
+        const double steps[] = {0.1, 0.005, 0.25, 1e-3, 3.1e-4, 7.7, 0.0123};
+        for (int i = 0; i < 100000; ++i) {
+            const double raw = double(std::int64_t(random() % 65535) - 32767);
+            check(raw * steps[random() % 7] + double(random() % 3) * 0.5);
+            std::uint64_t bits = random();
+            double any;
+            std::memcpy(&any, &bits, sizeof any);
+            if (std::isfinite(any)) check(any);
+            check(std::ldexp(double(random() % 1000000) / 1000.0, int(random() % 80) - 40));
+        }
+        // Whole raw values times a decimal step, from integers: the same text again.
+        QVERIFY(!DecimalStep(1.0 / 3));
+        QCOMPARE(DecimalStep(0.005)->A, std::int64_t(5));
+        const double decimalSteps[] = {0.1, 0.005, -0.25, 1e-3, 3.1e-4, 7.7, 0.0123, 1.5e-9, 2e-5, 1234.5, 1};
+        for (double a : decimalSteps) {
+            const std::optional<TDecimalStep> step = DecimalStep(a);
+            QVERIFY(step);
+            for (int i = 0; i < 20000; ++i) {
+                const auto raw =
+                    static_cast<std::int32_t>(i % 2 ? std::int64_t(random() % 65535) - 32767
+                                                    : std::int64_t(std::uint32_t(random())) - 2147483648LL);
+                const QString fast = QString::fromLatin1(buf, WriteStepped(buf, raw, *step, '.') - buf);
+                if (fast != FloatToStr(raw * a, QLocale::c()))
+                    QFAIL(qPrintable(QStringLiteral("%1 * %2: %3").arg(raw).arg(a).arg(fast)));
+            }
+        }
+        QVERIFY(checked > 250000);
     }
 
     void rowsInSpan() {
