@@ -7,11 +7,11 @@
 #include "uFormat.h"
 #include "uRecord.h"
 #include "uTestFiles.h"
+#include "uTestGen.h"
 #include "uTestRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,16 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool Generate(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_GEN), QStringList{QStringLiteral("variant")} + Arguments);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning("%s", p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 struct TRecord {
     TCfgFile Cfg;

@@ -7,6 +7,7 @@
 #include "uExportDialog.h"
 #include "uMain.h"
 #include "uMessages.h"
+#include "uProgramTest.h"
 #include "uRecord.h"
 #include "uRecordTamplate.h"
 #include "uTLableEdit.h"
@@ -46,12 +47,9 @@ QListWidgetItem* Item(TfrmExport& D, const QString& Text) {
 
 } // namespace
 
-class TestExportWindow : public QObject {
+class TestExportWindow : public TProgramTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> fDir;
-    std::unique_ptr<Tdm> fDm;
-    std::unique_ptr<TfrmMain> fMain;
     TfrmOscil* fOscil = nullptr;
     TComTrade* fDoc = nullptr;
     QStringList fMessages;
@@ -61,6 +59,7 @@ class TestExportWindow : public QObject {
     std::function<void(TfrmExport&)> fSteps;
     int fOpened = 0;
 
+    bool MessageShown() const override { return !fMessages.isEmpty(); }
     QAction* ExportAction() const { return fMain->findChild<QAction*>(QStringLiteral("actExport")); }
 
     void Open(std::function<void(TfrmExport&)> Steps) {
@@ -82,8 +81,7 @@ class TestExportWindow : public QObject {
 
 private Q_SLOTS:
     void init() {
-        fMain.reset();
-        fDm.reset();
+        Stop();
         fDir = std::make_unique<QTemporaryDir>();
         fMessages.clear();
         fQuestions.clear();
@@ -106,7 +104,7 @@ private Q_SLOTS:
         };
         ExportFileSeam() = [](QWidget*, const QString&, const QString&) { return QString(); };
         TLableEditExecSeam() = [](TfrmTLableEdit&) { return 0; };
-        fDm = std::make_unique<Tdm>(fDir->filePath("Config.ini"));
+        fDm = std::make_unique<Tdm>(Path("Config.ini"));
         fMain = std::make_unique<TfrmMain>();
         InstallTimeLables(*fMain);
         InstallTamplate(*fMain);
@@ -114,16 +112,13 @@ private Q_SLOTS:
         fMain->setWindowState(Qt::WindowNoState);
         fMain->resize(1300, 860);
         fMain->show();
-        fOscil = fMain->OpenFile(Sample);
+        fOscil = OpenAndWait(Sample);
         QVERIFY(fOscil);
-        QVERIFY(QTest::qWaitFor([this] { return fOscil->Loaded(); }, 20000));
         qobject_cast<QMdiSubWindow*>(fOscil->parentWidget())->showMaximized();
         fDoc = fOscil->ComTrade;
     }
     void cleanup() {
-        if (fMain) fMain->close();
-        fMain.reset();
-        fDm.reset();
+        Stop();
         fDir.reset();
     }
 
@@ -147,7 +142,7 @@ private Q_SLOTS:
         TTimeLable* label = TimeLables(fDoc)->List.first();
         label->LineLeft->SetValue(-10);
         label->LineRigth->SetValue(20);
-        const QString out = fDir->filePath("t.csv");
+        const QString out = Path("t.csv");
         Open([&](TfrmExport& D) {
             QCOMPARE(D.windowTitle(), QStringLiteral("Экспорт"));
             QVERIFY(Item(D, "IA, A")->checkState() == Qt::Checked);
@@ -185,13 +180,13 @@ private Q_SLOTS:
         bool done = false;
         FindTamplate(fDoc)->CreateNewChart(a, {ia}, "S1 * 2 + 0.5", "", [&](bool) { done = true; });
         QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
-        const QString out = fDir->filePath("rec.cfg");
+        const QString out = Path("rec.cfg");
         Open([&](TfrmExport& D) {
             QVERIFY(Item(D, "Сумма, A (расчётный)"));
             D.rgFormat->SetItemIndex(1);
             Q_EMIT D.rgFormat->Click();
             D.cbbDataType->setCurrentIndex(0);
-            D.edtFile->setText(fDir->filePath("rec"));
+            D.edtFile->setText(Path("rec"));
             QCOMPARE(Run(D), QString());
         });
         QVERIFY2(fMessages.isEmpty(), qPrintable(fMessages.join('\n')));
@@ -206,7 +201,7 @@ private Q_SLOTS:
 
     // An existing file is replaced only when the user says so.
     void replaceQuestion() {
-        const QString out = fDir->filePath("old.csv");
+        const QString out = Path("old.csv");
         QVERIFY(WriteAll(out, "old"));
         fAnswer = QMessageBox::No;
         Open([&](TfrmExport& D) {
@@ -230,7 +225,7 @@ private Q_SLOTS:
     // A failure is shown and leaves nothing; the dialog stays open to choose again.
     void failureShown() {
         Open([&](TfrmExport& D) {
-            D.edtFile->setText(fDir->filePath("no/such/folder/t.csv"));
+            D.edtFile->setText(Path("no/such/folder/t.csv"));
             const QString error = Run(D);
             QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл")), qPrintable(error));
             QVERIFY(D.isVisible());
