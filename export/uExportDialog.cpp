@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -32,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -489,6 +491,15 @@ void TfrmExport::reject() {
 void Export(TfrmOscil& Oscil) {
     if (!Oscil.Loaded() || !Oscil.ComTrade) return;
     TfrmExport dialog(&Oscil, Oscil.ComTrade, Oscil.Encoding());
+    // The dialog closes when the files are written; the main window's status bar says what was written.
+    QObject::connect(&dialog, &TfrmExport::ExportFinished, &dialog, [&dialog](const QString& Error) {
+        auto* main =
+            qobject_cast<QMainWindow*>(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr);
+        if (!Error.isEmpty() || !main) return;
+        const TExportOptions options = dialog.Options();
+        main->statusBar()->showMessage(
+            QStringLiteral("Экспорт выполнен: %1").arg(QDir::toNativeSeparators(options.OutPath)), 15000);
+    });
     ExportExecSeam()(dialog);
 }
 
