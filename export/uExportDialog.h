@@ -75,7 +75,7 @@ public:
     void btnBrowseClick();
 
 Q_SIGNALS:
-    // An export ended: Error is empty on success, "cancelled" cancellations aside.
+    // An export ended: Error is empty on success, the failure's message, or "cancelled".
     void ExportFinished(const QString& Error);
 
 protected:
