@@ -484,7 +484,6 @@ void TfrmExport::btnCancelClick() {
 }
 
 void TfrmExport::reject() {
-    // Escape and the window's close button stop a running export instead of leaving it.
     btnCancelClick();
 }
 

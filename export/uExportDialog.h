@@ -73,13 +73,12 @@ public:
     void btnExportClick();
     void btnCancelClick();
     void btnBrowseClick();
+    // Escape and the window's close button stop a running export instead of leaving it.
+    void reject() override;
 
 Q_SIGNALS:
     // An export ended: Error is empty on success, the failure's message, or "cancelled".
     void ExportFinished(const QString& Error);
-
-protected:
-    void reject() override;
 
 private:
     void FillChannels();

@@ -22,12 +22,14 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -234,6 +236,30 @@ private Q_SLOTS:
         });
         QCOMPARE(fMessages.size(), 2);
         QCOMPARE(fMessages[1], QStringLiteral("Не выбран ни один канал для экспорта."));
+    }
+
+    // "Прервать" stops a running export: nothing is written and the dialog stays to choose again.
+    void cancelWhileRunning() {
+        QProcess gen;
+        gen.start(QStringLiteral(WAVELOOK_GEN), {"bench", Path("big"), "--rows", "60000", "--name", "big"});
+        QVERIFY(gen.waitForFinished(60000) && gen.exitCode() == 0);
+        TfrmOscil* big = OpenAndWait(Path("big/big.cfg"));
+        QVERIFY(big);
+        QString finished = QStringLiteral("(not finished)");
+        Open([&](TfrmExport& D) {
+            QObject::connect(&D, &TfrmExport::ExportFinished, &D,
+                             [&](const QString& Error) { finished = Error; });
+            D.edtFile->setText(Path("big.csv"));
+            QTest::mouseClick(D.btnExport, Qt::LeftButton);
+            QVERIFY(D.Running());
+            QCOMPARE(D.btnCancel->text(), QStringLiteral("Прервать"));
+            QTest::keyClick(&D, Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return !D.Running(); }, 60000));
+            QVERIFY(D.isVisible());
+            QCOMPARE(D.lblStatus->text(), QStringLiteral("Экспорт прерван, файлы не записаны."));
+        });
+        QCOMPARE(finished, QStringLiteral("cancelled"));
+        QCOMPARE(Leftovers(), QStringList());
     }
 
     void copyChart() {
