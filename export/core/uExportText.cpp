@@ -15,6 +15,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 namespace {
 
 constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
@@ -212,7 +216,18 @@ void TOutputFile::Write(const char* Data, std::size_t Size) {
         if (n <= 0) Fail();
         Data += n;
         Size -= static_cast<std::size_t>(n);
+        fWritten += static_cast<std::uint64_t>(n);
     }
+#ifdef __linux__
+    // The commit waits until the file is on the disk: its pages start on their way as they are written,
+    // while the next rows are formatted, so that little is left to wait for then.
+    constexpr std::uint64_t Step = 8 << 20;
+    if (fWritten - fFlushed >= Step && fFile.handle() >= 0) {
+        ::sync_file_range(fFile.handle(), static_cast<off64_t>(fFlushed),
+                          static_cast<off64_t>(fWritten - fFlushed), SYNC_FILE_RANGE_WRITE);
+        fFlushed = fWritten;
+    }
+#endif
 }
 
 void TOutputFile::Commit() {

@@ -96,6 +96,7 @@ private:
     QString fPath;
     QSaveFile fFile;
     bool fDone = false; // committed, or given up
+    std::uint64_t fWritten = 0, fFlushed = 0;
 };
 
 // Rows [0, Count) cut into pieces of PieceRows rows; Format(From, To, Out) puts the bytes of rows
