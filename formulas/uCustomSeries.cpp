@@ -363,11 +363,12 @@ TfrmCustomSeries::TfrmCustomSeries(QWidget* AOwner, TAFrameList* AChtList)
     connect(FrmStoreg, &TFormStorage::AfterRestorePlacement, this,
             [this] { FrmStoregAfterRestorePlacement(); });
 
+    // Another instance of the program may have changed the library since this one started.
+    if (dm()) dm()->IniFile.Refresh();
     const QString stored = FrmStoreg->ReadString(FuncListValue, QString());
     if (const std::optional<QString> text = UnscrambleFuncList(stored)) {
         fList = FuncListLines(*text);
     } else {
-        fLibraryUnreadable = true;
         ShowWarning(AOwner, QStringLiteral("Сохраненные функции не удалось прочитать: их запись в файле "
                                            "настроек повреждена. Она останется без изменений, пока "
                                            "список функций не будет изменен."));
@@ -380,8 +381,15 @@ TfrmCustomSeries::TfrmCustomSeries(QWidget* AOwner, TAFrameList* AChtList)
 
 TfrmCustomSeries::~TfrmCustomSeries() {
     FrmStoreg->SaveFormPlacement();
-    if (!fLibraryUnreadable || fList != fLoadedList)
-        FrmStoreg->WriteString(FuncListValue, ScrambleFuncList(FuncListText(fList)));
+    if (fList != fLoadedList) {
+        // What another instance saved while this dialog was open stays, with this one's changes over it.
+        QStringList library = fList;
+        if (dm() && dm()->IniFile.Refresh())
+            if (const std::optional<QString> now =
+                    UnscrambleFuncList(FrmStoreg->ReadString(FuncListValue, QString())))
+                library = MergeFuncLists(fLoadedList, fList, FuncListLines(*now));
+        FrmStoreg->WriteString(FuncListValue, ScrambleFuncList(FuncListText(library)));
+    }
     // A settings file that could not be read is never written over; the main window says so already.
     if (dm() && dm()->IniFile.LoadError().isEmpty() && !dm()->IniFile.UpdateFile())
         ShowError(parentWidget(), dm()->IniFile.LastError());

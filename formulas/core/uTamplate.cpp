@@ -254,7 +254,13 @@ void WriteView(TIniFile* Ini, const QString& Section, const QStringList& Names) 
     CheckIni(Ini);
     TIniBatch batch(Ini);
     batch.Check(Ini->EraseSection(Section));
-    for (const QString& name : Names) batch.Check(Ini->WriteString(Section, name, QStringLiteral("1")));
+    // Names are matched without the blanks around them, so they are kept without them, as they always
+    // were; a name of blanks alone is kept as one blank, which the file can hold.
+    for (const QString& name : Names) {
+        const QString key = name.trimmed();
+        batch.Check(
+            Ini->WriteString(Section, key.isEmpty() ? QStringLiteral(" ") : key, QStringLiteral("1")));
+    }
     // No visible channel is a choice too: the section stays, empty, or the record would open with every
     // channel shown. A key written and deleted again leaves it.
     if (Names.isEmpty()) {

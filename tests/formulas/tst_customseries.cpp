@@ -247,6 +247,31 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadString("frmCustomSeries", "FuncList", QString()), QString("zz"));
     }
 
+    // Another instance of the program saves a function while this dialog is open: both stay.
+    void libraryOfAnotherInstanceStays() {
+        OpenRecord();
+        StoreLibrary({"Old@S1@@", "Gone@S2@@"});
+        QVERIFY(dm()->IniFile.UpdateFile());
+        RunDialog([&](TfrmCustomSeries& d) {
+            TIniFile other(F.Dir->filePath("Config.ini"));
+            QVERIFY(
+                other.WriteString("frmCustomSeries", "FuncList",
+                                  ScrambleFuncList(FuncListText({"Old@S1*3@@", "Gone@S2@@", "Their@S3@@"}))));
+            QVERIFY(other.UpdateFile());
+            ExpectEditor([](TfrmNewFunction& e) {
+                Type(e.edtName, "Mine");
+                Type(e.mmBody, "S1+S2");
+                Click(e.btnOk);
+            });
+            Click(d.btnNewFunction);
+            d.cbbFunction->setCurrentIndex(1);
+            Click(d.btnDeleteFunction);
+            QCOMPARE(d.fList, QStringList({"Old@S1@@", "Mine@S1+S2@@"}));
+            Click(d.btnCancel);
+        });
+        QCOMPARE(StoredLibrary(), QStringList({"Old@S1*3@@", "Their@S3@@", "Mine@S1+S2@@"}));
+    }
+
     void chartsCreatedAndSaved() {
         OpenRecord();
         StoreLibrary({"Dbl@S1*2@@", "Diff@S1 - S2@Angle2@разность"});
