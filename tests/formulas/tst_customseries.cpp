@@ -164,6 +164,23 @@ private Q_SLOTS:
                 QVERIFY(e.isVisible());
                 QCOMPARE(F.BoxTexts().takeLast(),
                          QString("Имя и формулы функции не могут содержать символ \"@\"."));
+                // A formula is parsed before it is saved; the box says what is wrong and where.
+                e.edtName->clear();
+                Type(e.edtName, "AB");
+                e.mmBody->setPlainText("S1+*S2");
+                Click(e.btnOk);
+                QVERIFY(e.isVisible());
+                QCOMPARE(
+                    F.BoxTexts().takeLast(),
+                    QString("Ошибка в формуле величины. Синтаксическая ошибка в позиции 4: ожидается число, "
+                            "строка, имя или \"(\"."));
+                QCOMPARE(F.Boxes.last().Caption, QString("Внимание"));
+                e.mmBody->setPlainText("S1");
+                e.mmAngle->setPlainText("Angle1 +");
+                Click(e.btnOk);
+                QVERIFY(e.isVisible());
+                QVERIFY(F.BoxTexts().takeLast().startsWith(
+                    "Ошибка в формуле угла. Синтаксическая ошибка в позиции 9"));
                 Click(e.btnCancel);
             });
             Click(d.btnNewFunction);
@@ -203,7 +220,7 @@ private Q_SLOTS:
             Click(d.btnCancel);
         });
         QCOMPARE(StoredLibrary(), QStringList());
-        QVERIFY(F.Boxes.size() == 3);
+        QCOMPARE(F.Boxes.size(), 5);
     }
 
     void storedSelectionsAreApplied() {
