@@ -165,6 +165,11 @@ TfrmOZ_DZ::TfrmOZ_DZ(QObject* AOwner)
     lblError->setObjectName(QStringLiteral("lblError"));
     lblError->setWordWrap(true);
     lblError->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // Its room stays when it is hidden, so the fields do not move under the mouse while a value is typed.
+    QSizePolicy keep = lblError->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lblError->setSizePolicy(keep);
+    lblError->setMinimumHeight(2 * lblError->fontMetrics().lineSpacing());
     lblError->hide();
 
     btnOk = new QPushButton(QStringLiteral("Применить"), this);
