@@ -351,30 +351,32 @@ TRecordTamplate* CreateTamplate(TComTrade& Document) {
 namespace {
 
 // The status bar says when the active record's template file was written for another encoding.
-void UpdateTamplateHint(TfrmMain& Main) {
-    auto* label = Main.statusBar()->findChild<QLabel*>(QStringLiteral("lblTamplateHint"));
-    if (!label) {
-        label = new QLabel(Main.statusBar());
-        label->setObjectName(QStringLiteral("lblTamplateHint"));
-        Main.statusBar()->addWidget(label, 1);
-    }
+void UpdateTamplateHint(TfrmMain& Main, QLabel* Label) {
     const TfrmOscil* oscil = Main.ActiveOscil();
     TRecordTamplate* tamplate = oscil ? FindTamplate(oscil->ComTrade) : nullptr;
-    label->setText(tamplate ? tamplate->Tamplate().ForeignEncodingHint() : QString());
-    label->setToolTip(label->text());
-    label->setVisible(!label->text().isEmpty());
+    Label->setText(tamplate ? tamplate->Tamplate().ForeignEncodingHint() : QString());
+    Label->setToolTip(Label->text());
+    Label->setVisible(!Label->text().isEmpty());
 }
 
 } // namespace
 
 void InstallTamplate(TfrmMain& Main) {
-    QObject::connect(&Main, &TfrmMain::OscilCreated, &Main, [&Main](TfrmOscil* Oscil) {
+    // The label is the context of every connection below: once it is gone (the window going), none runs.
+    auto* label = new QLabel(Main.statusBar());
+    label->setObjectName(QStringLiteral("lblTamplateHint"));
+    label->hide();
+    Main.statusBar()->addWidget(label, 1);
+    // While the window is destroyed its sub-windows still come and go: it is a TfrmMain no more by then.
+    const auto update = [label] {
+        if (auto* main = qobject_cast<TfrmMain*>(label->window())) UpdateTamplateHint(*main, label);
+    };
+    QObject::connect(&Main, &TfrmMain::OscilCreated, label, [label, update](TfrmOscil* Oscil) {
         TComTrade* document = Oscil->ComTrade;
-        QObject::connect(document, &TComTrade::Loaded, document, [document, &Main] {
+        QObject::connect(document, &TComTrade::Loaded, label, [document, update] {
             CreateTamplate(*document);
-            UpdateTamplateHint(Main);
+            update();
         });
     });
-    QObject::connect(Main.MdiArea(), &QMdiArea::subWindowActivated, &Main,
-                     [&Main] { UpdateTamplateHint(Main); });
+    QObject::connect(Main.MdiArea(), &QMdiArea::subWindowActivated, label, update);
 }
