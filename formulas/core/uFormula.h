@@ -108,8 +108,8 @@ private:
 constexpr int MaxFormulaDepth = 256;
 constexpr qsizetype MaxFormulaLength = 65536;
 // Instructions one computed chart may execute over all its samples (value and angle formula together):
-// minutes of work at most, whatever a template file asks for.
-constexpr std::uint64_t MaxChartOperations = 4'000'000'000;
+// seconds of work (about six on one core of 2.6 GHz), whatever a template file asks for.
+constexpr std::uint64_t MaxChartOperations = 1'000'000'000;
 
 // The interpreter program object: a compiled text, run any number of times.
 class TFormulaProgram {
