@@ -80,6 +80,11 @@ public:
     int Decimals() const { return fDecimals; }
     // Bytes a raw value takes.
     std::size_t RawBytes() const { return !fRaw64.empty() ? 8 : !fRaw16.empty() ? 2 : 4; }
+    // The raw values as kept, for bulk readers: 16-bit ones, 32-bit ones or reals; nullptr for the kinds not
+    // kept.
+    const std::int16_t* Raw16() const { return fRaw16.data(); }
+    const std::int32_t* Raw32() const { return fRaw32.data(); }
+    const double* Raw64() const { return fRaw64.data(); }
     double A() const { return fA; }
     double B() const { return fB; }
     // The range for whole raw values: a raw value v is inside exactly when Min() <= v <= Max().
@@ -95,7 +100,6 @@ public:
     // 16-bit raw values only (binary data files of 16-bit samples).
     void Allocate16(std::size_t Count);
     std::int32_t* Raw32() { return fRaw32.data(); }
-    const std::int32_t* Raw32() const { return fRaw32.data(); }
     std::int16_t* Raw16() { return fRaw16.data(); }
     double* Raw64() { return fRaw64.data(); }
     // Keeps only the first Count rows; before SetGaps.
