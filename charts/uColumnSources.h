@@ -37,6 +37,7 @@ public:
                               static_cast<std::size_t>(std::max(To, 0)), Min, Max);
     }
     bool FastMinMaxY() const override { return fColumn.Indexed(); }
+    bool YExtremes(double& Min, double& Max) const override { return fColumn.Extremes(Min, Max); }
 
 private:
     const TSampleStore& fStore;

@@ -897,6 +897,7 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
         IndexRows(column, gaps, done, fRows);
         column.PublishIndex(fRows / IndexLeaf);
     }
+    for (TAnalogColumn& column : fStore.Analog) column.ComputeExtremes();
     fStore.TimeSorted = fStore.Time.Wide() ? std::is_sorted(fStore.Time.Ns64(), fStore.Time.Ns64() + fRows)
                                            : std::is_sorted(fStore.Time.Us32(), fStore.Time.Us32() + fRows);
     for (std::size_t d = 0; d < fD; ++d) {

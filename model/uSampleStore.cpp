@@ -112,6 +112,24 @@ void TAnalogColumn::BuildIndex() {
     PublishIndex(blocks);
 }
 
+void TAnalogColumn::ComputeExtremes() {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    if (!MinMax(0, fCount, lo, hi)) lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    // The gaps hold their raw values; only their rows are read.
+    for (std::size_t w = 0; w < fGapBits.size() && fGapCount != 0; ++w)
+        for (std::uint64_t bits = fGapBits[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (i >= fCount) break;
+            const double v = Value(i);
+            if (v != v) continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    fExtremeMin = lo;
+    fExtremeMax = hi;
+    fHasExtremes = true;
+}
+
 bool TAnalogColumn::Indexed() const {
     if (!fRaw64.empty()) return !fIndex64.Empty();
     if (!fRaw16.empty()) return !fIndex16.Empty();
@@ -152,6 +170,7 @@ bool TAnalogColumn::MinMax(std::size_t From, std::size_t To, double& Min, double
 void TAnalogColumn::Allocate(std::size_t Count) {
     fCount = Count;
     SetDecimals(0);
+    fHasExtremes = false;
     fRaw32 = TColumnBuffer<std::int32_t>(Count);
     fRaw16.reset();
     fRaw64.reset();
@@ -166,6 +185,7 @@ void TAnalogColumn::Allocate(std::size_t Count) {
 void TAnalogColumn::Allocate16(std::size_t Count) {
     fCount = Count;
     SetDecimals(0);
+    fHasExtremes = false;
     fRaw16 = TColumnBuffer<std::int16_t>(Count);
     fRaw32.reset();
     fRaw64.reset();
@@ -188,6 +208,7 @@ void TAnalogColumn::AllocateRaw64() {
 }
 
 void TAnalogColumn::SetGaps(const std::vector<std::uint32_t>& Rows) {
+    fHasExtremes = false;
     if (Rows.empty()) return;
     fGapBits.assign((fCount + 63) / 64, 0);
     for (std::uint32_t r : Rows) fGapBits[r >> 6] |= std::uint64_t{1} << (r & 63);
@@ -205,6 +226,7 @@ void TAnalogColumn::AssignValues(const double* Values, std::size_t Count) {
     fB = 0.0;
     fCount = Count;
     SetDecimals(0);
+    fHasExtremes = false;
     fRaw32.reset();
     fRaw16.reset();
     fRaw64 = TColumnBuffer<double>(Count);

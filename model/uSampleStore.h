@@ -73,6 +73,15 @@ public:
     bool Indexed() const;
     // Builds the range index over every row (a column filled other than by the loader).
     void BuildIndex();
+    // Lowest and highest value of every row, gaps included (a missing value left out; none: infinities in
+    // reverse), once ComputeExtremes has found them (the loader does, from the index); false before.
+    bool Extremes(double& Min, double& Max) const {
+        if (!fHasExtremes) return false;
+        Min = fExtremeMin;
+        Max = fExtremeMax;
+        return true;
+    }
+    void ComputeExtremes();
     std::size_t GapCount() const { return fGapCount; }
     // Raw values are whole numbers kept as integers.
     bool IsInteger() const { return fRaw64.empty() && fDecimals == 0; }
@@ -103,7 +112,10 @@ public:
     std::int16_t* Raw16() { return fRaw16.data(); }
     double* Raw64() { return fRaw64.data(); }
     // Keeps only the first Count rows; before SetGaps.
-    void Truncate(std::size_t Count) { fCount = std::min(fCount, Count); }
+    void Truncate(std::size_t Count) {
+        fCount = std::min(fCount, Count);
+        fHasExtremes = false;
+    }
     // Switches to double raw values; rows already written as integers are converted by the caller.
     void AllocateRaw64();
     // The 32-bit integers count units of 10^-Decimals (0 to 9).
@@ -130,6 +142,8 @@ private:
     double fRealMin = 0.0, fRealMax = 0.0;
     int fDecimals = 0;
     double fDivisor = 1.0; // 10^fDecimals
+    bool fHasExtremes = false;
+    double fExtremeMin = 0.0, fExtremeMax = 0.0;
     std::size_t fCount = 0;
     TColumnBuffer<std::int32_t> fRaw32;
     TColumnBuffer<std::int16_t> fRaw16;

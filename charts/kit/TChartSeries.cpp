@@ -123,11 +123,12 @@ void TChartSeries::UpdateStats() const {
         mnx = s.X(0);
         mxx = s.X(n - 1);
     }
-    for (int i = 0; i < n; ++i) {
-        const double y = s.Y(i);
-        mny = std::min(mny, y);
-        mxy = std::max(mxy, y);
-    }
+    if (!s.YExtremes(mny, mxy))
+        for (int i = 0; i < n; ++i) {
+            const double y = s.Y(i);
+            mny = std::min(mny, y);
+            mxy = std::max(mxy, y);
+        }
     if (!s.XSorted()) {
         for (int i = 0; i < n; ++i) {
             const double x = s.X(i);

@@ -35,6 +35,10 @@ bool TSeriesSource::FastMinMaxY() const {
     return false;
 }
 
+bool TSeriesSource::YExtremes(double&, double&) const {
+    return false;
+}
+
 bool TSeriesSource::SetX(int, double) {
     return false;
 }

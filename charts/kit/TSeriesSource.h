@@ -22,6 +22,9 @@ public:
     // True when MinMaxY costs about the same for any range (the source keeps a range index of its own);
     // otherwise a series that draws many points builds one over the source.
     virtual bool FastMinMaxY() const;
+    // Lowest and highest Y of all points, gap points included (NaN left out), when the source knows them
+    // without reading every point; false otherwise.
+    virtual bool YExtremes(double& Min, double& Max) const;
     // Writes by index; a read-only source refuses with false.
     virtual bool SetX(int Index, double Value);
     virtual bool SetY(int Index, double Value);

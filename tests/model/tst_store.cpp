@@ -13,6 +13,7 @@
 #include "uTestFiles.h"
 #include "uTestRegistry.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -119,6 +120,16 @@ private Q_SLOTS:
         }
         for (const TAnalogColumn& column : store.Analog) {
             QVERIFY(column.Indexed());
+            // The extremes of the whole column, gaps included (a chart's value range), known without a scan.
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo, mn = 0, mx = 0;
+            for (std::size_t i = 0; i < rows; ++i)
+                if (!std::isnan(column.Value(i))) {
+                    lo = std::min(lo, column.Value(i));
+                    hi = std::max(hi, column.Value(i));
+                }
+            QVERIFY(column.Extremes(mn, mx));
+            QCOMPARE(mn, lo);
+            QCOMPARE(mx, hi);
             for (const auto& [from, to] : windows) {
                 double lo = std::numeric_limits<double>::infinity(), hi = -lo;
                 for (std::size_t i = from; i < to; ++i)
