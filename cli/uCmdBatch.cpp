@@ -604,7 +604,9 @@ void TBatch::Failed(std::size_t Record, const QString& Status, const QString& Me
     line.Path = fRecords[static_cast<qsizetype>(Record)];
     line.Status = Status;
     line.Message = Message;
-    Finish(Record, LineText(line), Status);
+    std::string text = LineText(line);
+    if (fOptions.Csv) text = CsvRow(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object());
+    Finish(Record, std::move(text), Status);
 }
 
 void TBatch::Receive(TWorker& W) {
