@@ -52,24 +52,26 @@ touch "$root/var/lib/dpkg/status"
 # The temporary tree has no Qt of its own: the programs run on the machine's libraries.
 nonroot=()
 [ "$(id -u)" -eq 0 ] || nonroot=(--force-not-root)
-dpkg --root="$root" "${nonroot[@]}" --force-depends --force-script-chrootless --no-triggers -i "$deb" >/dev/null ||
-  fail "dpkg cannot install the package into a temporary tree"
+dpkg --root="$root" "${nonroot[@]}" --force-depends --force-script-chrootless --no-triggers -i "$deb" \
+  >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg cannot install the package into a temporary tree"; }
 dpkg --root="$root" -s wavelook | grep -q '^Status: install ok installed' || fail "dpkg does not list it as installed"
 
 desktop-file-validate "$root/usr/share/applications/wavelook.desktop" || fail "the desktop entry is invalid"
 mkdir -p "$root/mime/packages"
 cp "$root/usr/share/mime/packages/wavelook.xml" "$root/mime/packages/"
-update-mime-database "$root/mime" || fail "the MIME type is refused"
+XDG_DATA_DIRS=$root update-mime-database "$root/mime" || fail "the MIME type is refused"
 
 bin=$root/usr/bin
 sample=$root/usr/share/wavelook/sample.cfg
 [ "$("$bin/wavelook-cli" --version | cut -d' ' -f1-2)" = "wavelook-cli $version" ] || fail "wavelook-cli --version"
 [ "$("$bin/wavelook" --version | cut -d' ' -f1-2)" = "Wavelook $version" ] || fail "wavelook --version"
-"$bin/wavelook-cli" info "$sample" --data | grep -q '"rows"' || fail "wavelook-cli cannot read the installed sample"
+info=$("$bin/wavelook-cli" info "$sample" --data) && [[ $info == *'"rows": 900'* ]] ||
+  fail "wavelook-cli cannot read the installed sample"
 # The installed program opens the installed sample offscreen, paints it and quits; its settings go to the
 # user's folder, never beside the program.
-HOME=$root/home XDG_CONFIG_HOME=$root/home/.config QT_QPA_PLATFORM=offscreen WAVELOOK_FIRST_PAINT=1 \
-  timeout 120 "$bin/wavelook" "$sample" | grep -q 'first paint' || fail "wavelook did not show the installed sample"
+shown=$(HOME=$root/home XDG_CONFIG_HOME=$root/home/.config QT_QPA_PLATFORM=offscreen WAVELOOK_FIRST_PAINT=1 \
+  timeout 120 "$bin/wavelook" "$sample") && [[ $shown == *'first paint'* ]] ||
+  fail "wavelook did not show the installed sample"
 [ -f "$root/home/.config/Wavelook/Config.ini" ] || fail "the settings were not written to the user's folder"
 [ ! -e "$bin/Config.ini" ] || fail "the installed program wrote its settings beside itself"
 
