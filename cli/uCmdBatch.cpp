@@ -552,7 +552,8 @@ void TBatch::Stop(TWorker& W, bool Kill) {
     if (Kill) {
         // A reader stuck in the kernel (a dead network mount) dies only when its call returns: it is reaped
         // later, never waited for.
-        kill(W.Pid, SIGKILL);
+        // The whole process group: what the worker started goes with it.
+        kill(-W.Pid, SIGKILL);
         fKilled.push_back(W.Pid);
     } else {
         // An idle worker ends on the end of its input.

@@ -88,6 +88,17 @@ QString Field(const QJsonObject& Line, const char* Key) {
     return v.toString();
 }
 
+// The first-harmonic RMS of Channel at the sample nearest to TimeMs, as measure gives it.
+double Rms(const QString& File, const QString& TimeMs, const QString& Channel) {
+    const QJsonArray channels = QJsonDocument::fromJson(Cli({"measure", File, "--time", TimeMs}).Out)
+                                    .object()
+                                    .value("channels")
+                                    .toArray();
+    for (const QJsonValue& ch : channels)
+        if (ch["ch_id"].toString() == Channel) return ch["rms1"].toDouble();
+    return NAN;
+}
+
 } // namespace
 
 class TBatchTest : public QObject {
@@ -172,28 +183,13 @@ private Q_SLOTS:
         const QJsonObject time = info.value("time_us").toObject();
         QCOMPARE(Field(good, "duration_ms").toDouble(),
                  (time.value("last").toDouble() - time.value("first").toDouble()) / 1000);
-        // The largest current is the cursor's first-harmonic RMS of that channel at that time.
-        const QString at = Field(good, "max_current_time_ms");
-        const QJsonArray channels =
-            QJsonDocument::fromJson(Cli({"measure", P(fDeep + "/rec.cfg"), "--time", at}).Out)
-                .object()
-                .value("channels")
-                .toArray();
-        double rms = NAN;
-        for (const QJsonValue& ch : channels)
-            if (ch["ch_id"].toString() == Field(good, "max_current_channel")) rms = ch["rms1"].toDouble();
-        QVERIFY(std::abs(rms - Field(good, "max_current_a").toDouble()) <= 1e-9 * rms);
-        // Volts from kV.
-        const QString vat = Field(good, "min_voltage_time_ms");
-        const QJsonArray vchannels =
-            QJsonDocument::fromJson(Cli({"measure", P(fDeep + "/rec.cfg"), "--time", vat}).Out)
-                .object()
-                .value("channels")
-                .toArray();
-        double vrms = NAN;
-        for (const QJsonValue& ch : vchannels)
-            if (ch["ch_id"].toString() == Field(good, "min_voltage_channel")) vrms = ch["rms1"].toDouble();
-        QVERIFY(std::abs(vrms * 1000 - Field(good, "min_voltage_v").toDouble()) <= 1e-9 * vrms * 1000);
+        // The extremes are the cursor's first-harmonic RMS of their channel at their time (volts from kV).
+        const double amperes = Rms(P(fDeep + "/rec.cfg"), Field(good, "max_current_time_ms"),
+                                   Field(good, "max_current_channel"));
+        QVERIFY(std::abs(amperes - Field(good, "max_current_a").toDouble()) <= 1e-9 * amperes);
+        const double volts = 1000 * Rms(P(fDeep + "/rec.cfg"), Field(good, "min_voltage_time_ms"),
+                                        Field(good, "min_voltage_channel"));
+        QVERIFY(std::abs(volts - Field(good, "min_voltage_v").toDouble()) <= 1e-9 * volts);
         QVERIFY(Field(good, "min_voltage_channel").startsWith(u'U')); // a phase, not the residual 3U0
     }
 
