@@ -44,9 +44,9 @@ _wavelook_cli() {
     esac
     if [[ $cur == -* ]]; then
         local options
-        options=$(grep -o -- '--[a-z0-9-]*' <<<"$line" | sort -u)
-        [[ $line == *ФАЙЛ* || $line == *ПАПКА* ]] && options="$options --encoding --extended"
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        options=$(grep -o -- '--[a-z0-9-]*' <<<"$line")
+        [[ $line == *ФАЙЛ* || $line == *ПАПКА* ]] && options+=$'\n--encoding\n--extended'
+        COMPREPLY=($(compgen -W "$(sort -u <<<"$options")" -- "$cur"))
         return
     fi
     if [[ $line == *ПАПКА* ]]; then
