@@ -61,3 +61,14 @@ TfrmAbout::TfrmAbout(QWidget* Parent) : QDialog(Parent) {
     grid->addWidget(buttons, 3, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
+
+void ShowAbout(QWidget* Parent) {
+    auto* box = Parent->findChild<TfrmAbout*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!box) {
+        box = new TfrmAbout(Parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    box->show();
+    box->raise();
+    box->activateWindow();
+}

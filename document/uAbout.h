@@ -9,3 +9,7 @@ class TfrmAbout : public QDialog {
 public:
     explicit TfrmAbout(QWidget* Parent = nullptr);
 };
+
+// Shows the box over Parent without blocking it (a second call raises the one already open), so nothing
+// waits on a box that only informs.
+void ShowAbout(QWidget* Parent);

@@ -263,7 +263,7 @@ void TfrmMain::CreateMenus() {
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Инструменты"));
     tools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
     QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
-    help->addAction(QStringLiteral("О программе"), this, [this] { TfrmAbout(this).exec(); })
+    help->addAction(QStringLiteral("О программе"), this, [this] { ShowAbout(this); })
         ->setObjectName(QStringLiteral("actAbout"));
 
     pmAchl = new QMenu(this);

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QTimer>
+#include <QPointer>
 
 class TestAbout : public TProgramTest {
     Q_OBJECT
@@ -32,29 +32,26 @@ private Q_SLOTS:
         QCOMPARE(about->text(), QStringLiteral("О программе"));
         QVERIFY(menus.last()->menu()->actions().contains(about));
 
-        QString version, licences;
-        bool inside = false, shown = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* box = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget());
-            if (!box) return;
-            shown = true;
-            QCOMPARE(box->windowTitle(), QStringLiteral("О программе"));
-            version = box->findChild<QLabel*>(QStringLiteral("lblVersion"))->text();
-            licences = box->findChild<QLabel*>(QStringLiteral("lblLicences"))->text();
-            inside = true;
-            for (QWidget* w : box->findChildren<QWidget*>())
-                if (w->isVisible() && !box->rect().contains(w->geometry())) inside = false;
-            // The box is as large as its contents ask: no text cut off.
-            inside = inside && box->width() >= box->sizeHint().width() &&
-                     box->height() >= box->sizeHint().height();
-            box->reject();
-        });
+        // It informs and blocks nothing: the action returns, and a second one raises the same box.
         about->trigger();
-        QVERIFY(shown);
-        QCOMPARE(version, QStringLiteral("Версия " WAVELOOK_VERSION));
+        about->trigger();
+        const QList<TfrmAbout*> boxes = fMain->findChildren<TfrmAbout*>();
+        QCOMPARE(boxes.size(), 1);
+        TfrmAbout* box = boxes.first();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(box->windowTitle(), QStringLiteral("О программе"));
+        QCOMPARE(box->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("Версия " WAVELOOK_VERSION));
+        const QString licences = box->findChild<QLabel*>(QStringLiteral("lblLicences"))->text();
         QVERIFY(licences.contains(QStringLiteral("LGPL")));
         QVERIFY(licences.contains(QString::fromLatin1(qVersion())));
-        QVERIFY(inside);
+        // As large as its contents ask, every control inside: no text cut off.
+        QVERIFY(box->width() >= box->sizeHint().width() && box->height() >= box->sizeHint().height());
+        for (QWidget* w : box->findChildren<QWidget*>())
+            if (w->isVisible()) QVERIFY2(box->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        QPointer<TfrmAbout> guard(box);
+        box->close();
+        QTRY_VERIFY(!guard);
     }
 };
 
