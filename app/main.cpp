@@ -3,6 +3,7 @@
 #include "uChlView.h"
 #include "uCustomSeries.h"
 #include "uDm.h"
+#include "uExportDialog.h"
 #include "uMain.h"
 #include "uPrint.h"
 #include "uRecordTamplate.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         InstallChlView(main);
         InstallPrint(main);
         InstallRoundOscil(main);
+        InstallExport(main);
         main.show();
         // Files named on the command line open at start, as a file manager's "Open with" does.
         const QStringList files = QApplication::arguments().mid(1);

@@ -4,7 +4,9 @@
 // goes on.
 
 #include "uCliCommon.h"
+#include "uCsvWriter.h"
 #include "uEncodingHint.h"
+#include "uExportText.h"
 #include "uFormat.h"
 #include "uMeasure.h"
 #include "uParallel.h"
@@ -15,12 +17,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -372,22 +372,6 @@ void OnInterrupt(int) {
     gInterrupted = 1;
 }
 
-std::string ShortestNumber(double Value) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, Value);
-    return std::string(buf, r.ptr);
-}
-
-std::string CsvField(const std::string& Text) {
-    if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
-    std::string quoted = "\"";
-    for (const char c : Text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 std::string CsvHeader() {
     std::string header;
     for (const char* column : Columns) header += std::string(header.empty() ? "" : ",") + column;
@@ -403,15 +387,15 @@ std::string CsvRow(const QJsonObject& Line) {
         first = false;
         const QJsonValue v = Line.value(QLatin1String(column));
         if (v.isString()) {
-            row += CsvField(v.toString().toStdString());
+            row += CsvField(v.toString(), u',').toStdString();
         } else if (v.isDouble()) {
-            row += ShortestNumber(v.toDouble());
+            row += RealText(v.toDouble());
         } else if (v.isArray()) {
             std::string rates;
             for (const QJsonValue& rate : v.toArray()) {
                 if (!rates.empty()) rates += ';';
-                rates += ShortestNumber(rate[QLatin1String("samp")].toDouble()) + ':' +
-                         ShortestNumber(rate[QLatin1String("endsamp")].toDouble());
+                rates += RealText(rate[QLatin1String("samp")].toDouble()) + ':' +
+                         RealText(rate[QLatin1String("endsamp")].toDouble());
             }
             row += rates;
         }
@@ -420,40 +404,41 @@ std::string CsvRow(const QJsonObject& Line) {
 }
 
 // Where the lines go: standard output as they come, or a file that replaces FILE only when the batch is
-// over (an earlier result stays whole until then).
+// over (an earlier result stays whole until then), or a device or FIFO written as it is.
 class TOutput {
 public:
     explicit TOutput(const QString& FileName) {
         if (FileName.isEmpty()) return;
-        // A device or a FIFO is written as it is; a regular file through a temporary one.
         const QFileInfo info(FileName);
-        if (info.exists() && !info.isFile())
-            fFile = std::make_unique<QFile>(FileName);
-        else
-            fFile = std::make_unique<QSaveFile>(FileName);
-        if (!fFile->open(QIODevice::WriteOnly))
-            throw Exception(
-                QStringLiteral("Не удалось создать файл %1: %2").arg(FileName, fFile->errorString()));
-    }
-    void Write(const std::string& Text) {
-        if (!fFile) {
-            if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size() || std::fflush(stdout) != 0)
-                throw Exception(QStringLiteral("Ошибка записи результатов: %1")
-                                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (!info.exists() || info.isFile()) {
+            fFile = std::make_unique<TOutputFile>(FileName);
             return;
         }
-        if (fFile->write(Text.data(), static_cast<qint64>(Text.size())) != static_cast<qint64>(Text.size()))
-            throw Exception(
-                QStringLiteral("Ошибка записи файла %1: %2").arg(fFile->fileName(), fFile->errorString()));
+        fDevice = std::make_unique<QFile>(FileName);
+        if (!fDevice->open(QIODevice::WriteOnly)) Fail(fDevice->fileName(), fDevice->errorString());
+    }
+    void Write(const std::string& Text) {
+        if (fFile) {
+            fFile->Write(Text);
+        } else if (fDevice) {
+            if (fDevice->write(Text.data(), static_cast<qint64>(Text.size())) !=
+                static_cast<qint64>(Text.size()))
+                Fail(fDevice->fileName(), fDevice->errorString());
+        } else if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size() ||
+                   std::fflush(stdout) != 0) {
+            Fail(QStringLiteral("stdout"), QString::fromLocal8Bit(std::strerror(errno)));
+        }
     }
     void Commit() {
-        if (auto* save = dynamic_cast<QSaveFile*>(fFile.get()); save && !save->commit())
-            throw Exception(
-                QStringLiteral("Ошибка записи файла %1: %2").arg(save->fileName(), save->errorString()));
+        if (fFile) fFile->Commit();
     }
 
 private:
-    std::unique_ptr<QFileDevice> fFile;
+    [[noreturn]] static void Fail(const QString& Name, const QString& Reason) {
+        throw Exception(QStringLiteral("Не удалось записать файл «%1»: %2").arg(Name, Reason));
+    }
+    std::unique_ptr<TOutputFile> fFile;
+    std::unique_ptr<QFile> fDevice;
 };
 
 struct TWorker {

@@ -3,7 +3,8 @@
 # wall time of `wavelook-cli info --data` beside a plain line count of the same file with peak memory, the
 # same of the BINARY record read with `--extended`, and
 # the program's start to the first paint of the loaded 10^6-row record, and wavelook-cli render of it to PDF
-# beside info --data, and wavelook-cli batch over many records. Medians of several runs.
+# beside info --data, wavelook-cli export of it to BINARY and CSV beside info --data, and wavelook-cli batch
+# over many records. Medians of several runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -37,6 +38,15 @@ hyperfine -N -w 1 -r 5 --export-json bench/out/render.json \
   'build/cli/wavelook-cli render bench/out/bench_1000000.cfg --out bench/out/render.pdf'
 python3 -c 'import json; r = [x["median"] for x in json.load(open("bench/out/render.json"))["results"]]; print("median render / info --data: %.0f ms / %.0f ms = %.2f" % (1000 * r[1], 1000 * r[0], r[1] / r[0]))'
 stat -c 'PDF of the 10^6-row record: %s bytes' bench/out/render.pdf
+# Export of the 10^6-row record beside reading it: to BINARY COMTRADE (at most 1.5 times info --data) and to
+# CSV (at most 3 times), with the written files' sizes.
+hyperfine -N -w 1 -r 5 --export-json bench/out/export.json \
+  'build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data' \
+  'build/cli/wavelook-cli export bench/out/bench_1000000.cfg --out bench/out/export_binary.cfg --binary' \
+  'build/cli/wavelook-cli export bench/out/bench_1000000.cfg --out bench/out/export.csv'
+python3 -c 'import json; r = [x["median"] for x in json.load(open("bench/out/export.json"))["results"]]; print("median export BINARY / info --data: %.0f ms / %.0f ms = %.2f (limit 1.5)" % (1000 * r[1], 1000 * r[0], r[1] / r[0])); print("median export CSV / info --data: %.0f ms / %.0f ms = %.2f (limit 3)" % (1000 * r[2], 1000 * r[0], r[2] / r[0]))'
+stat -c 'exported %n: %s bytes' bench/out/export_binary.dat bench/out/export.csv
+rm -f bench/out/export_binary.cfg bench/out/export_binary.dat bench/out/export.csv
 /usr/bin/time -f 'peak resident memory of info --data: %M KB' \
   build/cli/wavelook-cli info bench/out/bench_1000000.cfg --data >/dev/null
 for i in 1 2 3 4 5; do

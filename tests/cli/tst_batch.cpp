@@ -1,6 +1,7 @@
 // wavelook-cli batch over folders as a user meets them: good, refused and hostile records in a deep tree,
 // both output formats parsed back, and workers that hang or die.
 
+#include "uCliRun.h"
 #include "uTestFiles.h"
 
 #include <QDir>
@@ -17,20 +18,6 @@
 #include <cmath>
 
 namespace {
-
-struct TRun {
-    int Code = -1;
-    QByteArray Out, Err;
-};
-
-TRun Cli(const QStringList& Arguments,
-         const QProcessEnvironment& Env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(Env);
-    p.start(QStringLiteral(WAVELOOK_CLI), Arguments);
-    p.waitForFinished(120000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
 
 QList<QJsonObject> JsonLines(const QByteArray& Out) {
     QList<QJsonObject> lines;

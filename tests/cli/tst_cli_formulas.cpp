@@ -1,6 +1,8 @@
 // wavelook-cli formula and template as a user runs them: the JSON of a computed chart and of a record
 // opened with its template file, the messages, and what bad input ends in.
 
+#include "uCliRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,19 +16,6 @@
 #include <cmath>
 
 namespace {
-
-struct TRun {
-    int Code = -1;
-    QByteArray Out, Err;
-    QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
-};
-
-TRun Cli(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_CLI), Arguments);
-    p.waitForFinished(120000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
 
 // Row r of channel A is A(r) = 10 - r % 21 (10 down to -10), of B is 3; 1000 Hz, 50 Hz, A limited to ±10.
 int A(int Row) {
