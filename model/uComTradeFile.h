@@ -42,6 +42,7 @@ QString FindCffFile(const QString& FilePath, const QString& BasePath);
 struct TDataSection {
     std::uint64_t Offset = 0;
     std::uint64_t Length = UINT64_MAX; // to the end of the file
+    std::uint64_t FirstLine = 1;       // the number of the section's first line in the file
 };
 
 // Decoded lines of a configuration file: NUL characters dropped; CR, LF and CR LF end a line; a final line

@@ -184,7 +184,10 @@ private Q_SLOTS:
         QTest::newRow("nrates 0 without data") << nrates0 << QStringList{} << QString() << 0;
         QTest::newRow("missing rows")
             << QByteArray(nrates0).replace("\n0\n", "\n1\n") << QStringList{"--data"}
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " << 1;
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: (строка файла 1 — за "
+               "концом "
+               "файла)"
+            << 1;
     }
     void failures() {
         QFETCH(QByteArray, cfg);
@@ -225,10 +228,11 @@ private Q_SLOTS:
         QTest::newRow("no line break in the .dat")
             << "file"
             << "file" << QByteArray(1 << 20, '7')
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " + QString(100, u'7');
-        QTest::newRow("mixed line ends")
-            << "file"
-            << "file" << QByteArray("1,0,1\r2,0,1\r\n3,0,1\r") << "Ошибка разбора строки данных: 3";
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " + QString(100, u'7') +
+                   " (строка файла 1)";
+        QTest::newRow("mixed line ends") << "file"
+                                         << "file" << QByteArray("1,0,1\r2,0,1\r\n3,0,1\r")
+                                         << "Ошибка разбора строки данных: 3 (строка файла 3)";
     }
     void hostileFiles() {
         QFETCH(QString, cfgKind);

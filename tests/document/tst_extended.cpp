@@ -110,7 +110,7 @@ private Q_SLOTS:
         // A refusal the mode does not lift: the same box, no hint.
         fMain->OpenFile(Path("bad.cfg"));
         QTRY_COMPARE(fMessages.size(), 1);
-        QCOMPARE(fMessages[0], QStringLiteral("Ошибка разбора строки данных: 1"));
+        QCOMPARE(fMessages[0], QStringLiteral("Ошибка разбора строки данных: 1 (строка файла 1)"));
         QTest::qWait(300);
         QVERIFY(!Hint() || Hint()->isHidden());
 

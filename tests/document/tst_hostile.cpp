@@ -97,10 +97,11 @@ private Q_SLOTS:
         QTest::newRow("no line break in the .dat")
             << "file"
             << "file" << QByteArray(1 << 20, '7')
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " + QString(100, u'7');
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " + QString(100, u'7') +
+                   " (строка файла 1)";
         QTest::newRow("mixed line ends") << "file"
                                          << "file" << QByteArray("1,0,1,2,0\r2,0,1,2,0\r\n3,0,1,2,0\r")
-                                         << "Ошибка разбора строки данных: 3";
+                                         << "Ошибка разбора строки данных: 3 (строка файла 3)";
     }
     void recordFiles() {
         QFETCH(QString, cfgKind);

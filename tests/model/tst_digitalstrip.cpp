@@ -35,9 +35,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("numbers without strip") << QByteArray("1,0,5,1,2,-0.5\n") << QString();
         QTest::newRow("strip still 0 or 1")
-            << QByteArray("1,0,5,2,0,0\n") << "Ошибка разбора строки данных: 1";
+            << QByteArray("1,0,5,2,0,0\n") << "Ошибка разбора строки данных: 1 (строка файла 1)";
         QTest::newRow("no number without strip")
-            << QByteArray("1,0,5,1,x,0\n") << "Ошибка разбора строки данных: 1";
+            << QByteArray("1,0,5,1,x,0\n") << "Ошибка разбора строки данных: 1 (строка файла 1)";
     }
     void loaderTakesAnyNumberWithoutStrip() {
         QFETCH(QByteArray, row);

@@ -299,13 +299,13 @@ private Q_SLOTS:
             << "dparrini__python-comtrade/sample_ascii.cfg"
             << cfgRefusal + "Потдерживается только стандарт COMTRADE 1999" << 4 << 4 << 40 << -3250 << 29250
             << "39|3|-110;0|0|-83";
-        QTest::newRow("8 of 885 rows")
-            << "diamondrod__q_comtrade/test_ascii.cfg"
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " << 6 << 6 << 8 << -23800
-            << -22633 << "7|1|1275";
-        QTest::newRow("empty time stamps")
-            << "ijlyttle__ieeecomtrade/keating_1999.CFG"
-            << "Ошибка разбора строки данных: 1" << 8 << 0 << 2048 << -24956 << 41706 << "2047|7|15;0|0|1571";
+        QTest::newRow("8 of 885 rows") << "diamondrod__q_comtrade/test_ascii.cfg"
+                                       << "Длина строки данных не соответствует кол-ву каналов. Номер "
+                                          "строки: (строка файла 9 — за концом файла)"
+                                       << 6 << 6 << 8 << -23800 << -22633 << "7|1|1275";
+        QTest::newRow("empty time stamps") << "ijlyttle__ieeecomtrade/keating_1999.CFG"
+                                           << "Ошибка разбора строки данных: 1 (строка файла 1)" << 8 << 0
+                                           << 2048 << -24956 << 41706 << "2047|7|15;0|0|1571";
         QTest::newRow("nrates 0, impossible date")
             << "JuanSarS__ComtradeReaderCalc/resultadosHCS.cfg"
             << "Ошибка загрузки данных из файла конфигурации. Недопустимая дата или время: 44.09.2025 "
@@ -370,7 +370,7 @@ private Q_SLOTS:
                                        << "";
         QTest::newRow("revision not a number")
             << 0 << "Station,Device,x" << BaseRows << cfgError + "'x' is not a valid integer value"
-            << cfgError + "'x' is not a valid integer value";
+            << "";
         QTest::newRow("analog count in lower case")
             << 1 << "3,2a,1D" << BaseRows << refusal + "Не указано количество аналоговых каналов"
             << "";
@@ -408,7 +408,7 @@ private Q_SLOTS:
             << "";
         QTest::newRow("no normal state")
             << 4 << "1,Trip,,," << BaseRows << refusal + "Не указано состояние дискретного входа по умолчанию"
-            << refusal + "Не указано состояние дискретного входа по умолчанию";
+            << "";
         QTest::newRow("endsamp missing")
             << 7 << "1000," << BaseRows << cfgError + "endsamp не задано" << cfgError + "endsamp не задано";
         QTest::newRow("no date") << 8 << "15-03-2024,10:22:31.400000" << BaseRows
@@ -435,20 +435,21 @@ private Q_SLOTS:
                                   << "";
         QTest::newRow("negative time stamp")
             << 7 << "0,3" << QByteArray("1,-1,10,-5,1\n2,1000,12,6,0\n3,2,1,1,1\n")
-            << "Ошибка разбора строки данных: 1"
-            << "Ошибка разбора строки данных: 1";
+            << "Ошибка разбора строки данных: 1 (строка файла 1)"
+            << "Ошибка разбора строки данных: 1 (строка файла 1)";
         QTest::newRow("empty time stamps") << -1 << "" << QByteArray("1,,10,-5,1\n2,,12,6,0\n3,,14,7,1\n")
-                                           << "Ошибка разбора строки данных: 1"
+                                           << "Ошибка разбора строки данных: 1 (строка файла 1)"
                                            << "";
         QTest::newRow("empty value") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,,6,0\n3,2000,14,7,1\n")
-                                     << "Ошибка разбора строки данных: 2"
+                                     << "Ошибка разбора строки данных: 2 (строка файла 2)"
                                      << "";
         QTest::newRow("bad value") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,x,6,0\n3,2000,14,7,1\n")
-                                   << "Ошибка разбора строки данных: 2"
-                                   << "Ошибка разбора строки данных: 2";
+                                   << "Ошибка разбора строки данных: 2 (строка файла 2)"
+                                   << "Ошибка разбора строки данных: 2 (строка файла 2)";
         QTest::newRow("short row") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12\n3,2000,14,7,1\n")
-                                   << fieldCount + "2" << fieldCount + "2";
-        QTest::newRow("fewer rows") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\n") << fieldCount
+                                   << fieldCount + "2 (строка файла 2)" << fieldCount + "2 (строка файла 2)";
+        QTest::newRow("fewer rows") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\n")
+                                    << fieldCount + "(строка файла 3 — за концом файла)"
                                     << "";
         QTest::newRow("a footer after the rows")
             << -1 << "" << BaseRows + "4,3000,1,1,0\nend of record\n5,4000,1,1,0\n"
@@ -461,13 +462,14 @@ private Q_SLOTS:
             << "";
         QTest::newRow("a bad row among the rows counted")
             << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\nend of record\n")
-            << fieldCount + "end of record" << fieldCount + "end of record";
+            << fieldCount + "end of record (строка файла 3)" << fieldCount + "end of record (строка файла 3)";
         QTest::newRow("blank line in the middle")
-            << -1 << "" << QByteArray("1,0,10,-5,1\n\n3,2000,14,7,1\n") << fieldCount << fieldCount;
+            << -1 << "" << QByteArray("1,0,10,-5,1\n\n3,2000,14,7,1\n") << fieldCount + "(строка файла 2)"
+            << "";
         QTest::newRow("times beyond 35 minutes")
-            << 7 << "0.0009,3" << BaseRows << "Ошибка разбора строки данных: 3"
+            << 7 << "0.0009,3" << BaseRows << "Ошибка разбора строки данных: 3 (строка файла 3)"
             << "Время отсчёта вне допустимого диапазона (не дальше 35 минут от момента пуска). Строка "
-               "данных: 3";
+               "данных: 3 (строка файла 3)";
     }
     void refusals() {
         QFETCH(int, line);

@@ -69,12 +69,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error"); // %1: the data file's path
         const QByteArray zeros(4 << 20, '\0');
         const QString zeroField = QString(100, QChar(0));
-        QTest::newRow("no line break") << "file" << zeros << 10 << FieldCount + zeroField;
+        QTest::newRow("no line break")
+            << "file" << zeros << 10 << FieldCount + zeroField + " (строка файла 1)";
         QTest::newRow("no line break after the first row")
-            << "file" << QByteArray("1,0,1,2,0\n") + zeros << 10 << FieldCount + zeroField;
+            << "file" << QByteArray("1,0,1,2,0\n") + zeros << 10
+            << FieldCount + zeroField + " (строка файла 2)";
         // A lone CR makes CR the line end; the LF of a later CR LF then starts the next line.
         QTest::newRow("mixed line ends") << "file" << QByteArray("1,0,1,2,0\r2,0,1,2,0\r\n3,0,x,2,0\r") << 3
-                                         << "Ошибка разбора строки данных: 3";
+                                         << "Ошибка разбора строки данных: 3 (строка файла 3)";
         QTest::newRow("cut after counting") << "cut" << Rows(1, 4000) << 4000 << FieldCount;
         QTest::newRow("cut mid-line after counting") << "cut mid-line" << Rows(1, 4000) << 4000 << FieldCount;
         QTest::newRow("extended after counting") << "extend" << Rows(1, 4000) << 4000 << FieldCount;
@@ -221,13 +223,15 @@ private Q_SLOTS:
                 << QByteArray("65535,65535A,0D") << qint64(3) << "rows" << extended
                 << config + (extended ? "'' is not a valid floating point value"
                                       : "'' is not a valid integer value");
-            QTest::addRow("%s: a line of 100 MB", mode)
-                << QByteArray("1,1A,0D") << qint64(3) << "long line" << extended << FieldCount + "1";
-            QTest::addRow("%s: 4 GB of zeros", mode) << QByteArray("1,1A,0D") << qint64(100000000) << "zeros"
-                                                     << extended << FieldCount + QString(100, QChar(0));
+            QTest::addRow("%s: a line of 100 MB", mode) << QByteArray("1,1A,0D") << qint64(3) << "long line"
+                                                        << extended << FieldCount + "1 (строка файла 1)";
+            QTest::addRow("%s: 4 GB of zeros", mode)
+                << QByteArray("1,1A,0D") << qint64(100000000) << "zeros" << extended
+                << FieldCount + QString(100, QChar(0)) + " (строка файла 1)";
         }
         QTest::newRow("standard: 10^9 samples, two written")
-            << QByteArray("1,1A,0D") << qint64(1000000000) << "rows" << false << FieldCount;
+            << QByteArray("1,1A,0D") << qint64(1000000000) << "rows" << false
+            << FieldCount + "(строка файла 3 — за концом файла)";
         QTest::newRow("extended: 10^9 samples, two written")
             << QByteArray("1,1A,0D") << qint64(1000000000) << "rows" << true << QString();
     }
@@ -265,10 +269,12 @@ private Q_SLOTS:
                  }),
                  error);
         QCOMPARE(store.Rows(), std::size_t(error.isEmpty() ? 2 : 0));
-        // The scans before the parse read the file about once (extended reading also looks at its last
-        // block for trailing blanks), and a first line longer than any row only up to that length.
-        QVERIFY2(probe.PreScanBytes.load() <= std::min<std::uint64_t>(2 * std::uint64_t(size) + (64 << 10),
-                                                                      options.MaxLineBytes + (128 << 10)),
+        // The scans before the parse read the file about once (extended reading also looks at its end,
+        // up to a megabyte, for trailing blanks and padding), and a first line longer than any row only up
+        // to that length.
+        QVERIFY2(probe.PreScanBytes.load() <=
+                     std::min<std::uint64_t>(2 * std::uint64_t(size) + (64 << 10),
+                                             options.MaxLineBytes + (1 << 20) + (128 << 10)),
                  qPrintable(QString::number(probe.PreScanBytes.load())));
     }
 

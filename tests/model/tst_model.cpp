@@ -571,35 +571,40 @@ private Q_SLOTS:
         QTest::newRow("values") << QByteArray("1,0,10,-5,1\n") << 1 << QString() << "-100000;6;-1.5;1";
         QTest::newRow("too few fields")
             << QByteArray("1,0,10,-5\n") << 1
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: 1"
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: 1 (строка файла 1)"
             << "";
         QTest::newRow("too many fields")
             << QByteArray("1,0,10,-5,1,\n") << 1
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: 1"
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: 1 (строка файла 1)"
             << "";
-        QTest::newRow("bad value") << QByteArray("1,0,10,x,1\n") << 1 << "Ошибка разбора строки данных: 1"
+        QTest::newRow("bad value") << QByteArray("1,0,10,x,1\n") << 1
+                                   << "Ошибка разбора строки данных: 1 (строка файла 1)"
                                    << "";
-        QTest::newRow("empty value") << QByteArray("1,0,10,,1\n") << 1 << "Ошибка разбора строки данных: 1"
+        QTest::newRow("empty value") << QByteArray("1,0,10,,1\n") << 1
+                                     << "Ошибка разбора строки данных: 1 (строка файла 1)"
                                      << "";
-        QTest::newRow("digital 2") << QByteArray("1,0,10,5,2\n") << 1 << "Ошибка разбора строки данных: 1"
+        QTest::newRow("digital 2") << QByteArray("1,0,10,5,2\n") << 1
+                                   << "Ошибка разбора строки данных: 1 (строка файла 1)"
                                    << "";
         QTest::newRow("digital 0.5") << QByteArray(" 7,0,10,5,0.5\n") << 1
-                                     << "Ошибка разбора строки данных:  7"
+                                     << "Ошибка разбора строки данных:  7 (строка файла 1)"
                                      << "";
         QTest::newRow("digital 1.0") << QByteArray("1,0,10,5,1.0\n") << 1 << QString() << "-100000;6;3.5;1";
         QTest::newRow("empty time stamp")
-            << QByteArray("1,,10,5,1\n") << 1 << "Ошибка разбора строки данных: 1"
+            << QByteArray("1,,10,5,1\n") << 1 << "Ошибка разбора строки данных: 1 (строка файла 1)"
             << "";
-        QTest::newRow("fewer rows than endsamp")
-            << QByteArray("1,0,10,5,1\n") << 2
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: "
+        QTest::newRow("fewer rows than endsamp") << QByteArray("1,0,10,5,1\n") << 2
+                                                 << "Длина строки данных не соответствует кол-ву каналов. "
+                                                    "Номер строки: (строка файла 2 — за концом "
+                                                    "файла)"
+                                                 << "";
+        QTest::newRow("empty line")
+            << QByteArray("1,0,10,5,1\n\n3,0,1,1,1\n") << 3
+            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: (строка файла 2)"
             << "";
-        QTest::newRow("empty line") << QByteArray("1,0,10,5,1\n\n3,0,1,1,1\n") << 3
-                                    << "Длина строки данных не соответствует кол-ву каналов. Номер строки: "
-                                    << "";
-        QTest::newRow("first bad row wins")
-            << QByteArray("1,0,1,1,1\n2,0,x,1,1\n3,0,1\n") << 3 << "Ошибка разбора строки данных: 2"
-            << "";
+        QTest::newRow("first bad row wins") << QByteArray("1,0,1,1,1\n2,0,x,1,1\n3,0,1\n") << 3
+                                            << "Ошибка разбора строки данных: 2 (строка файла 2)"
+                                            << "";
         QTest::newRow("more rows than endsamp") << QByteArray("1,0,10,5,1\n2,0,12,6,0\ngarbage\n") << 2
                                                 << QString() << "-100000;6;3.5;1|-99000;7;4;0";
         QTest::newRow("gaps keep raw values") << QByteArray("1,0,100,101,0\n2,0,-101,-100,1\n") << 2
@@ -614,11 +619,13 @@ private Q_SLOTS:
         QTest::newRow("no rows wanted") << QByteArray("garbage") << 0 << QString() << "";
         QTest::newRow("empty file") << QByteArray() << 1
                                     << "Длина строки данных не соответствует кол-ву каналов. Номер строки: "
+                                       "(строка файла 1 — за концом "
+                                       "файла)"
                                     << "";
         QTest::newRow("binary")
             << QByteArray("\x01\x00\x00\x00\xff\xfe", 6) << 1
             << QString::fromUtf8("Длина строки данных не соответствует кол-ву каналов. Номер строки: \x01") +
-                   QChar(0) + QString::fromUtf8("\x00\x00\u044f\u044e", 6)
+                   QChar(0) + QString::fromUtf8("\x00\x00\u044f\u044e (строка файла 1)", 6 + 28)
             << "";
     }
     void dataRows() {
@@ -719,7 +726,8 @@ private Q_SLOTS:
         options.MaxLineBytes = 1 << 20;
         QCOMPARE(
             ErrorOf([&] { ReadDataFile(dir.path() + "/r.dat", cfg, TimeBaseOf(cfg), store, {}, options); }),
-            QStringLiteral("Длина строки данных не соответствует кол-ву каналов. Номер строки: 2"));
+            QStringLiteral(
+                "Длина строки данных не соответствует кол-ву каналов. Номер строки: 2 (строка файла 2)"));
     }
 
     void digitalColumn() {
@@ -769,12 +777,12 @@ private Q_SLOTS:
             << "diamondrod__q_comtrade/test_ascii.cfg"
             << "Windows"
             << "Длина строки данных не соответствует кол-ву каналов. "
-               "Номер строки: "
+               "Номер строки: (строка файла 9 — за концом файла)"
             << 6 << 6 << 0 << "";
         QTest::newRow("upper-case extensions, empty time stamps")
             << "ijlyttle__ieeecomtrade/keating_1999.CFG"
             << "Windows"
-            << "Ошибка разбора строки данных: 1" << 8 << 0 << 0 << "";
+            << "Ошибка разбора строки данных: 1 (строка файла 1)" << 8 << 0 << 0 << "";
         QTest::newRow("impossible date")
             << "JuanSarS__ComtradeReaderCalc/resultadosHCS.cfg"
             << "Windows"
