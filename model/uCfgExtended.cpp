@@ -62,8 +62,11 @@ public:
             Note(QStringLiteral("лишнее пустое поле в конце строки"));
         return fields;
     }
-    // A departure on the line read last.
-    void Note(const QString& Text) { Report.Add(Text, static_cast<std::uint64_t>(fFirstLine + fCurrent)); }
+    // A departure on the line read last, or on the line with index Index.
+    void Note(const QString& Text) { Note(Text, fCurrent); }
+    void Note(const QString& Text, qsizetype Index) {
+        Report.Add(Text, static_cast<std::uint64_t>(fFirstLine + Index));
+    }
 
     std::int32_t Int(const QString& Text) { return StrToInt(Number(Text)); }
     double Real(const QString& Text) { return StrToFloat(Number(Text)); }
@@ -134,7 +137,18 @@ struct TCfgDate {
     bool DateValid = false;
     std::int64_t TimeOfDayUs = 0;
     QString Text; // the line as written
+    qsizetype Index = 0;
 };
+
+// A date that no calendar has is read without its date part; the report says so.
+void NoteInvalidDate(TCfgReader& R, const TCfgDate& Date) {
+    if (Date.DateValid) return;
+    const QString written = TextBefore(Date.Text, Comma);
+    if (Date.Year == 0 && Date.Month == 0 && Date.Day == 0)
+        R.Note(QStringLiteral("дата не указана («%1»)").arg(written), Date.Index);
+    else
+        R.Note(QStringLiteral("невозможная дата «%1» не использована").arg(written), Date.Index);
+}
 
 int DateNumber(const QString& Text) {
     return StrToInt(Text.trimmed());
@@ -163,6 +177,7 @@ TCfgDate ReadDate(TCfgReader& R, qsizetype Index, bool Dated, bool Nanoseconds) 
     QString Text = R.Line(Index);
     TCfgDate d;
     d.Text = Text.trimmed();
+    d.Index = Index;
     if (!StrContains(Text, QLatin1Char('/'))) {
         const qsizetype comma = Text.indexOf(Comma);
         const qsizetype datePart = comma < 0 ? Text.size() : comma;
@@ -189,9 +204,7 @@ TCfgDate ReadDate(TCfgReader& R, qsizetype Index, bool Dated, bool Nanoseconds) 
     d.Year = year;
     TDateTime probe;
     d.DateValid = TryEncodeDateTime(d.Year, d.Month, d.Day, 0, 0, 0, 0, probe);
-    if (!d.DateValid)
-        R.Note(QStringLiteral("невозможная дата «%1» не использована").arg(TextBefore(d.Text, Comma)));
-    else if (second > 12 && Dated)
+    if (d.DateValid && second > 12 && Dated)
         R.Note(QStringLiteral("дата прочитана как месяц/день/год («%1»)").arg(TextBefore(d.Text, Comma)));
 
     rest = rest.trimmed();
@@ -258,9 +271,10 @@ bool IsPlaceholderDate(const TCfgDate& Date) {
 
 // A trigger time that cannot be the trigger's (a placeholder date, or farther from the first sample than
 // a record is long) while the first sample's date is plausible: the record is timed from its first sample.
-void ReplaceImplausibleTrigger(TCfgReader& R, const TCfgDate& First, const TCfgDate& Trigger,
+// Returns whether the trigger was replaced.
+bool ReplaceImplausibleTrigger(TCfgReader& R, const TCfgDate& First, const TCfgDate& Trigger,
                                std::int64_t FirstUs, std::int64_t& TriggerUs) {
-    if (IsPlaceholderDate(First)) return;
+    if (IsPlaceholderDate(First)) return false;
     const QString date = QStringLiteral("%1.%2.%3")
                              .arg(Trigger.Day, 2, 10, QLatin1Char('0'))
                              .arg(Trigger.Month, 2, 10, QLatin1Char('0'))
@@ -272,8 +286,9 @@ void ReplaceImplausibleTrigger(TCfgReader& R, const TCfgDate& First, const TCfgD
                                     "заменена временем начала записи")
                          .arg(Trigger.Text));
     else
-        return;
+        return false;
     TriggerUs = FirstUs;
+    return true;
 }
 
 // The revision year as written: a year the standard has, any other year (read as the nearest revision),
@@ -481,7 +496,8 @@ bool TCfgFile::LoadExtended(QStringList List, int FirstLine) {
     const TCfgDate trigger = ReadDate(R, T + 1, dated, rev_year >= 2013);
     const std::int64_t firstUs = DateUs(first, trigger);
     std::int64_t triggerUs = DateUs(trigger, first);
-    ReplaceImplausibleTrigger(R, first, trigger, firstUs, triggerUs);
+    NoteInvalidDate(R, first);
+    if (!ReplaceImplausibleTrigger(R, first, trigger, firstUs, triggerUs)) NoteInvalidDate(R, trigger);
     dt_First = DateTimeOfUs(firstUs);
     dt_Trigger = DateTimeOfUs(triggerUs);
     // As for the default reading, the first sample lies before the trigger whichever comes first.

@@ -125,7 +125,6 @@ struct TChunk {
     std::uint64_t Rows = 0;
     std::uint64_t FirstRow = 0;
     std::uint64_t FirstLine = 0; // lines of the file before the chunk, blank ones too
-    std::uint64_t Blanks = 0;    // blank lines skipped among the rows
     std::uint64_t Minus = 0;     // values written with a unicode minus sign
     // Results of the parse.
     std::vector<std::vector<std::uint32_t>> Gaps;    // per analog channel
@@ -547,7 +546,6 @@ void TReader::ParseChunk(TChunk& Chunk) {
             // Extended: blank lines between rows (some writers put one after every row) are no rows.
             if (fExtended && (lineBegin == lineEnd || BlankByte(*lineBegin)) &&
                 BlankLine(lineBegin, lineEnd)) {
-                ++Chunk.Blanks;
                 pos = next;
                 ++line;
                 continue;
@@ -683,6 +681,7 @@ void TReader::Run(const TOnProcess& OnProcess) {
     // An unterminated last line still counts (blank lines at the end are trimmed off before).
     before.push_back(breaks + (size > 0 && ranges.back().Last != fSep ? 1 : 0));
     blankBefore.push_back(blanks);
+    std::uint64_t blankLines = blanks; // among the rows read: trailing ones are trimmed off before
     fChunks.resize(bounds.size() - 1);
     std::uint64_t lines = 0;
     for (std::size_t k = 0; k < fChunks.size(); ++k) {
@@ -722,6 +721,7 @@ void TReader::Run(const TOnProcess& OnProcess) {
         if (!fExtended || chunk.TimeError || fCfg.endsamp == 0 || *chunk.ErrorRow < fCfg.endsamp)
             throw Exception(chunk.ErrorMessage);
         fRows = *chunk.ErrorRow;
+        blankLines = chunk.ErrorLine - fOptions.DataFirstLine - fRows;
         Report.Add(
             QStringLiteral("Текст после строк данных пропущен (строка файла %1)").arg(chunk.ErrorLine));
         // The bad row may have noted a gap or a digital change before the field that failed.
@@ -741,8 +741,8 @@ void TReader::Run(const TOnProcess& OnProcess) {
         throw Exception(FieldCountMessage +
                         QStringLiteral("(строка файла %1 — за концом файла)").arg(FileLine(fRows)));
     if (fExtended) {
-        std::uint64_t blankLines = 0, minus = 0;
-        for (std::size_t k : work) blankLines += fChunks[k].Blanks, minus += fChunks[k].Minus;
+        std::uint64_t minus = 0;
+        for (std::size_t k : work) minus += fChunks[k].Minus;
         if (blankLines > 0)
             Report.Add(Plural(blankLines, QStringLiteral("Пропущена %1 пустая строка в файле данных"),
                               QStringLiteral("Пропущено %1 пустые строки в файле данных"),
