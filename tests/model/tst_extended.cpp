@@ -856,6 +856,14 @@ private Q_SLOTS:
         QTest::newRow("blank line in the middle")
             << -1 << "" << QByteArray("1,0,10,-5,1\n\n3,2000,14,7,1\n") << fieldCount + "(строка файла 2)"
             << "";
+        QTest::newRow("an extra empty field that fits both ways")
+            << 2 << "1,IA,A,Line,,1,2,3,4,5,6,7,,P" << BaseRows
+            << refusal + "Не указаны еденицы измерения для аналогового канала"
+            << refusal + "Строка 3: не удаётся определить, какое поле аналогового канала лишнее";
+        QTest::newRow("a bad row after a blank line")
+            << -1 << "" << QByteArray("1,0,10,-5,1\n\n2,1000,x,6,0\n3,2000,14,7,1\n")
+            << fieldCount + "(строка файла 2)"
+            << "Ошибка разбора строки данных: 2 (строка файла 3)";
         QTest::newRow("times beyond 35 minutes")
             << 7 << "0.0009,3" << BaseRows << "Ошибка разбора строки данных: 3 (строка файла 3)"
             << "Время отсчёта вне допустимого диапазона (не дальше 35 минут от момента пуска). Строка "
