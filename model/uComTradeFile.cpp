@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +41,7 @@ void ParseCfg(const QStringList& Lines, bool Extended, TCfgFile& Cfg, int FirstL
 // What the head of a .cff file holds: the configuration section, the header and information texts, and
 // where the data section starts.
 struct TCffHead {
-    bool HaveCfg = false, HaveDat = false;
+    bool HaveCfg = false, HaveDat = false, HaveHdr = false, HaveInf = false;
     QByteArray Cfg, Hdr, Inf;
     int CfgFirstLine = 1;
     std::uint64_t DatFirstLine = 1;
@@ -121,6 +122,8 @@ bool ReadCffHead(int Fd, TCffHead& Head) {
                     Head.Notes.Add(QStringLiteral("заголовок раздела записан как «%1»")
                                        .arg(QString::fromLatin1(line.trimmed())),
                                    lineNumber);
+                Head.HaveHdr = Head.HaveHdr || type == QLatin1String("HDR");
+                Head.HaveInf = Head.HaveInf || type == QLatin1String("INF");
                 if (type == QLatin1String("CFG")) {
                     Head.HaveCfg = true;
                     Head.CfgFirstLine = static_cast<int>(std::min<std::uint64_t>(lineNumber + 1, INT_MAX));
@@ -294,6 +297,49 @@ void LoadCfgFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile&
                           .arg(QFileInfo(cff).fileName(), info.fileName()));
     }
     ParseCfg(SplitCfgText(bytes, Options.Encoding), Options.Extended, Cfg, 1, notes);
+}
+
+namespace {
+
+// A record's text for reading: decoded, without NUL characters, with line breaks as LF.
+QString DecodeText(const QByteArray& Bytes, TEncoding Encoding) {
+    QStringDecoder decoder(EncodingName(Encoding));
+    QString text = decoder.decode(Bytes);
+    text.remove(QChar(0));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+constexpr qsizetype MaxRecordText = 4 << 20;
+const QString TextCut = QStringLiteral("\n… (текст длиннее 4 МБ; показано начало)");
+
+} // namespace
+
+TRecordTexts ReadRecordTexts(const QString& BasePath, const QString& CffPath, TEncoding Encoding) {
+    TRecordTexts texts;
+    if (!CffPath.isEmpty()) {
+        TCffHead head;
+        if (!ReadCffHead(CffPath, head)) return texts;
+        const auto text = [&](const QByteArray& Bytes) {
+            return DecodeText(Bytes, Encoding) + (Bytes.size() >= MaxRecordText ? TextCut : QString());
+        };
+        if (head.HaveHdr) texts.Hdr = text(head.Hdr), texts.HdrFile = CffPath;
+        if (head.HaveInf) texts.Inf = text(head.Inf), texts.InfFile = CffPath;
+        return texts;
+    }
+    for (const auto& [extension, text, file] :
+         {std::tuple{"hdr", &texts.Hdr, &texts.HdrFile}, std::tuple{"inf", &texts.Inf, &texts.InfFile}}) {
+        const QString path = FindRecordFile(BasePath, QLatin1String(extension));
+        if (path.isEmpty()) continue;
+        *file = path;
+        QByteArray bytes;
+        QString reason;
+        *text = ReadRegularFile(path, MaxRecordText, bytes, reason)
+                    ? DecodeText(bytes, Encoding)
+                    : QStringLiteral("Файл %1 не прочитан: %2.").arg(QFileInfo(path).fileName(), reason);
+    }
+    return texts;
 }
 
 void LoadCffFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile& Cfg, TDataSection& Data) {
