@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <sys/stat.h>
@@ -30,6 +32,20 @@ inline bool WriteAll(const QString& Path, const QByteArray& Bytes) {
     QFile f(Path);
     return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
 }
+
+#ifdef WAVELOOK_GEN
+// Writes a record with `wavelook-gen variant Arguments...`; false (with the generator's complaint) when it
+// fails.
+inline bool Generate(const QStringList& Arguments) {
+    QProcess p;
+    p.start(QStringLiteral(WAVELOOK_GEN), QStringList{QStringLiteral("variant")} + Arguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning("%s", p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+#endif
 
 // Puts at Path what Kind names: "zero" a link to /dev/zero, "fifo link" a link to a FIFO, "fifo" a FIFO,
 // "big" a sparse regular file of Size bytes, anything else a regular file holding Bytes.

@@ -6,6 +6,7 @@
 #include "uMain.h"
 #include "uMessages.h"
 #include "uProgramTest.h"
+#include "uTestFiles.h"
 #include "uTestRegistry.h"
 #include "ufrmOscil.h"
 #include "ufrmRecordInfo.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QStatusBar>
 #include <QStringEncoder>
 #include <QTabWidget>
@@ -27,12 +27,6 @@
 #include <memory>
 
 namespace {
-
-bool Generate(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_GEN), QStringList{QStringLiteral("variant")} + Arguments);
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
 
 QStringList TabTitles(const QTabWidget* Tabs) {
     QStringList titles;
@@ -53,6 +47,15 @@ class TestRecordInfo : public TProgramTest {
 
     bool MessageShown() const override { return !fMessages.isEmpty(); }
     QLabel* ReportHint() const { return fMain->statusBar()->findChild<QLabel*>("lblReadReport"); }
+
+    // A generated single-file record opened with extended reading, and its information window.
+    TfrmRecordInfo* OpenSingleFile(const QStringList& Arguments) {
+        if (!Generate(QStringList{fDir->path(), "--name", "one", "--rows", "20", "--cff"} + Arguments))
+            return nullptr;
+        fMain->actExtendedReading->trigger();
+        TfrmOscil* w = OpenAndWait(Path("one.cff"));
+        return w ? ShowRecordInfo(w) : nullptr;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -111,16 +114,10 @@ private Q_SLOTS:
             {fDir->path(), "--name", "odd", "--rows", "40", "--lenient", "--total-letter", "--blank-lines"}));
         // A header in XML and an information file, in the record's code page.
         QStringEncoder cp866("IBM866");
-        QFile hdr(Path("odd.HDR"));
-        QVERIFY(hdr.open(QIODevice::WriteOnly));
-        hdr.write(
-            cp866.encode(QStringLiteral("<?xml version=\"1.0\"?>\r\n<header><station>ПС Северная</station>"
-                                        "</header>\r\n")));
-        hdr.close();
-        QFile inf(Path("odd.inf"));
-        QVERIFY(inf.open(QIODevice::WriteOnly));
-        inf.write("[Public Record_Information]\r\nFault_Type=AN\r\n");
-        inf.close();
+        QVERIFY(WriteAll(Path("odd.HDR"),
+                         cp866.encode(QStringLiteral("<?xml version=\"1.0\"?>\r\n<header>"
+                                                     "<station>ПС Северная</station></header>\r\n"))));
+        QVERIFY(WriteAll(Path("odd.inf"), "[Public Record_Information]\r\nFault_Type=AN\r\n"));
         fMain->actExtendedReading->trigger();
         TfrmOscil* w = fMain->OpenFile(Path("odd.cfg"), TEncoding::CP866);
         QVERIFY(WaitLoaded(w));
@@ -162,11 +159,8 @@ private Q_SLOTS:
     }
 
     void singleFileTexts() {
-        QVERIFY(Generate({fDir->path(), "--name", "one", "--rows", "20", "--cff", "--type", "binary"}));
-        fMain->actExtendedReading->trigger();
-        TfrmOscil* w = OpenAndWait(Path("one.cff"));
-        QVERIFY(w);
-        TfrmRecordInfo* info = ShowRecordInfo(w);
+        TfrmRecordInfo* info = OpenSingleFile({"--type", "binary"});
+        QVERIFY(info);
         QCOMPARE(info->mmHdr->toPlainText(), QStringLiteral("Synthetic record\n"));
         QCOMPARE(info->mmInf->toPlainText(),
                  QStringLiteral("[Public Record_Information]\nSource=wavelook-gen\n"));
@@ -177,11 +171,8 @@ private Q_SLOTS:
     }
 
     void search() {
-        QVERIFY(Generate({fDir->path(), "--name", "s", "--rows", "20", "--cff", "--status", "text-y"}));
-        fMain->actExtendedReading->trigger();
-        TfrmOscil* w = OpenAndWait(Path("s.cff"));
-        QVERIFY(w);
-        TfrmRecordInfo* info = ShowRecordInfo(w);
+        TfrmRecordInfo* info = OpenSingleFile({"--status", "text-y"});
+        QVERIFY(info);
         // In a table: the cell is made current, and the next match follows it.
         info->pcInfo->setCurrentIndex(1);
         QVERIFY(info->Find(QStringLiteral("d2")));

@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,16 +24,6 @@
 #include <limits>
 
 namespace {
-
-bool Generate(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_GEN), QStringList{QStringLiteral("variant")} + Arguments);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning("%s", p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 void Read(const QString& Path, bool Extended, TCfgFile& Cfg, TSampleStore& Store, TReadOptions Options = {}) {
     ReadRecord(Path, TLoadOptions(TEncoding::Windows, Extended), true, Cfg, Store, {}, Options);
