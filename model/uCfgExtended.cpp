@@ -314,7 +314,8 @@ std::uint16_t ReadRevisionYear(TCfgReader& R, const QString& Text) {
 QString CountField(TCfgReader& R, const QString& Field, QChar Letter) {
     QString count = Field;
     if (Letter.isNull()) {
-        while (!count.isEmpty() && count.back().isLetter()) count.chop(1);
+        // Only a number followed by a letter: anything else stays for the number's own message.
+        if (count.size() > 1 && count.back().isLetter() && count[count.size() - 2].isDigit()) count.chop(1);
     } else if (count.endsWith(Letter, Qt::CaseInsensitive)) {
         count.chop(1);
     } else {

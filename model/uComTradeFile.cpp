@@ -293,7 +293,7 @@ void LoadCfgFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile&
         const QString cff =
             FindRecordFile(info.path() + QLatin1Char('/') + info.completeBaseName(), QStringLiteral("cff"));
         if (!cff.isEmpty())
-            notes.Add(QStringLiteral("Рядом есть файл %1; прочитан выбранный %2")
+            notes.Add(QStringLiteral("Рядом есть и файл %1; прочитаны %2 и .dat")
                           .arg(QFileInfo(cff).fileName(), info.fileName()));
     }
     ParseCfg(SplitCfgText(bytes, Options.Encoding), Options.Extended, Cfg, 1, notes);
@@ -351,7 +351,7 @@ void LoadCffFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile&
     const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
     const QString cfg = FindRecordFile(base, QStringLiteral("cfg"));
     if (!cfg.isEmpty() && !FindRecordFile(base, QStringLiteral("dat")).isEmpty())
-        notes.Add(QStringLiteral("Рядом есть файлы %1 и .dat; прочитан выбранный %2")
+        notes.Add(QStringLiteral("Рядом есть и файлы %1 и .dat; прочитан %2")
                       .arg(QFileInfo(cfg).fileName(), info.fileName()));
     QStringList headerNotes;
     head.Notes.AppendTo(headerNotes);

@@ -838,6 +838,9 @@ void TReader::SetSampleOrigin() {
         Report.Add(
             QStringLiteral("Номера отсчётов начинаются с %1; время отсчитывается от первой строки данных")
                 .arg(number));
+    } else {
+        Report.Add(QStringLiteral("Номера отсчётов начинаются с %1, а не с 1; время строк отсчитано по ним")
+                       .arg(number));
     }
 }
 

@@ -489,16 +489,28 @@ private Q_SLOTS:
                                    << "windows"
                                    << ""
                                    << "" << QStringList{} << -100250;
-        row("sample numbers from 0") << "--first-number 0 --trigger-us 100000"
-                                     << "v.cfg"
-                                     << "windows"
-                                     << ""
-                                     << "" << QStringList{} << -101000;
-        row("sample numbers from 5") << "--first-number 5 --trigger-us 100000"
-                                     << "v.cfg"
-                                     << "windows"
-                                     << ""
-                                     << "" << QStringList{} << -96000;
+        row("sample numbers from 0")
+            << "--first-number 0 --trigger-us 100000"
+            << "v.cfg"
+            << "windows"
+            << ""
+            << "" << QStringList{"Номера отсчётов начинаются с 0, а не с 1; время строк отсчитано по ним"}
+            << -101000;
+        row("sample numbers from 5")
+            << "--first-number 5 --trigger-us 100000"
+            << "v.cfg"
+            << "windows"
+            << ""
+            << "" << QStringList{"Номера отсчётов начинаются с 5, а не с 1; время строк отсчитано по ним"}
+            << -96000;
+        row("sample numbers out of reach") << "--first-number 3000000 --trigger-us 100000"
+                                           << "v.cfg"
+                                           << "windows"
+                                           << "Ошибка разбора строки данных: 3000000 (строка файла 1)"
+                                           << ""
+                                           << QStringList{"Номера отсчётов начинаются с 3000000; время "
+                                                          "отсчитывается от первой строки данных"}
+                                           << -100000;
         row("revision 2001") << "--rev 2001"
                              << "v.cfg"
                              << "windows" << refusal + "Потдерживается только стандарт COMTRADE 1999"
@@ -520,13 +532,13 @@ private Q_SLOTS:
             << "v.cfg"
             << "windows"
             << ""
-            << "" << QStringList{"Рядом есть файл v.cff; прочитан выбранный v.cfg"} << -100250;
+            << "" << QStringList{"Рядом есть и файл v.cff; прочитаны v.cfg и .dat"} << -100250;
         row(".cff beside the pair, .cff opened")
             << "--both"
             << "v.cff"
             << "windows"
             << ""
-            << "" << QStringList{"Рядом есть файлы v.cfg и .dat; прочитан выбранный v.cff"} << -100250;
+            << "" << QStringList{"Рядом есть и файлы v.cfg и .dat; прочитан v.cff"} << -100250;
         row("upper-case extensions") << "--ext-case upper"
                                      << "v.CFG"
                                      << "windows"
