@@ -7,7 +7,6 @@
 #include "ufrmOscil.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -237,13 +236,13 @@ void TfrmRecordInfo::Refresh() {
     // Read when shown: the texts are a record's own notes, not needed to show its charts.
     const TRecordTexts texts = ReadRecordTexts(record.FileName(), record.CffPath(), fOscil->Encoding());
     for (const auto& [mm, text, file, title] :
-         {std::tuple{mmHdr, texts.Hdr, texts.HdrFile, QStringLiteral("Заголовок")},
-          std::tuple{mmInf, texts.Inf, texts.InfFile, QStringLiteral("Дополнительные сведения")}}) {
+         {std::tuple{mmHdr, texts.Hdr, texts.HdrFile, QStringLiteral("Заголовок (.hdr)")},
+          std::tuple{mmInf, texts.Inf, texts.InfFile, QStringLiteral("Дополнительные сведения (.inf)")}}) {
         mm->setVisible(!text.isNull());
         if (text.isNull()) continue;
         mm->setPlainText(text);
         mm->setToolTip(file);
-        pcInfo->addTab(mm, QStringLiteral("%1 (.%2)").arg(title, QFileInfo(file).suffix().toLower()));
+        pcInfo->addTab(mm, title);
     }
 
     if (!cfg.Tolerated.isEmpty())
