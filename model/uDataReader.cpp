@@ -198,6 +198,7 @@ private:
     void NoteRowCount(std::uint64_t Rows);
     void FindLineSeparator(const std::function<void()>& Tick);
     void ScanRange(TRange& Range) const;
+    // Extended: counts the line breaks of Bytes into Range and, among the lines they end, the blank ones.
     void CountBlankLines(TRange& Range, const char* Bytes, std::size_t Count) const;
     // Extended: the first row's sample number, from which times count as the standard reading counts them.
     void SetSampleOrigin();
