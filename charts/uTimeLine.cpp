@@ -138,7 +138,7 @@ void TTimeLine::CreateRateSegments(const TCfgFile& Cfg) {
 void TTimeLine::PlaceTrigger() {
     TChartAxis* axis = cht->BottomAxis();
     // The initial maximum (24) stays above the minimum, which is never positive.
-    axis->SetMinimum(-static_cast<double>(fRateTime.Befo()) / 1000);
+    axis->SetMinimum(-fRateTime.BefoMs());
     axis->SetMaximumOffset(50);
     axis->SetMinimumOffset(50);
     MinTime->SetText(QStringLiteral("Tмин  = ") + FormatDateTime(DateTimePattern, FirstTime()));

@@ -2,6 +2,7 @@
 
 #include "UComTrade.h"
 #include "uAFrameList.h"
+#include "uAbout.h"
 #include "uDm.h"
 #include "uEdgelinePanel.h"
 #include "uEncodingHint.h"
@@ -130,6 +131,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TfrmMain::~TfrmMain() {
+    // The work area outlives this part of the window, and the closing of its sub-windows reports
+    // activations that must not reach a window half destroyed.
+    fMdiArea->disconnect(this);
     StopExtendedCheck();
 }
 
@@ -261,6 +265,9 @@ void TfrmMain::CreateMenus() {
     zoom->addActions({actXZoomIn, actXZoomOut, actXZoomReset});
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Инструменты"));
     tools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    help->addAction(QStringLiteral("О программе"), this, [this] { ShowAbout(this); })
+        ->setObjectName(QStringLiteral("actAbout"));
 
     pmAchl = new QMenu(this);
     pmAchl->setObjectName(QStringLiteral("pmAchl"));

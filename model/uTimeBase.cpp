@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <limits>
 
-void TRateTime::SetBefo(std::int64_t Us) {
-    fBefo = Us;
+void TRateTime::SetBefoNs(std::int64_t Ns) {
     // Centuries apart (a placeholder date): no row time can be given then.
-    fBefoTooFar = __builtin_mul_overflow(Us, std::int64_t{1000}, &fBefoNs);
-    if (fBefoTooFar) fBefoNs = 0;
+    fBefoTooFar = Ns == std::numeric_limits<std::int64_t>::max();
+    fBefoNs = fBefoTooFar ? 0 : Ns;
+    fBefo = Ns / 1000;
 }
 
 void TRateTime::CreateTimeLine(int nrates, double samp, double timemult, TDateTime FirstTime,
@@ -25,7 +25,11 @@ void TRateTime::CreateTimeLine(int nrates, double samp, double timemult, TDateTi
     fUseSamp = nrates > 0 && samp > 0;
     if (nrates != 1) throw Exception(QStringLiteral("nrates не равен одному"));
     // Both date-times are whole milliseconds: subtract the exact millisecond counts so none is lost.
-    SetBefo(std::llabs(DateTimeToMSecs(FirstTime) - DateTimeToMSecs(TrigerTime)) * 1000);
+    std::int64_t ns;
+    if (__builtin_mul_overflow(std::llabs(DateTimeToMSecs(FirstTime) - DateTimeToMSecs(TrigerTime)),
+                               std::int64_t{1000000}, &ns))
+        ns = std::numeric_limits<std::int64_t>::max();
+    SetBefoNs(ns);
     fFine = false;
     if (fUseSamp) fT = (1 / samp) * 1000000;
 }
@@ -37,8 +41,10 @@ void TRateTime::CreateRateSegments(const TCfgFile& Cfg) {
     fFirstTime = Cfg.dt_First;
     fTrigerTime = Cfg.dt_Trigger;
     fExtended = true;
-    SetBefo(Cfg.TriggerOffsetUs);
+    SetBefoNs(Cfg.TriggerOffsetNs);
     fSegments.clear();
+    fOrigin = 0;
+    fOriginUs = 0.0;
     fUseStamps = Cfg.nrates == 0 || Cfg.rates.empty();
     std::uint64_t row = 0;   // first row of the next segment
     double last = 0.0;       // time of the row before it
@@ -68,6 +74,12 @@ void TRateTime::CreateRateSegments(const TCfgFile& Cfg) {
     // Time stamps whose unit is no whole microsecond give nanoseconds.
     fFine =
         fBefoNs % 1000 != 0 || (fUseStamps && std::isfinite(ftimemult) && ftimemult != std::floor(ftimemult));
+}
+
+void TRateTime::SetFirstSampleNumber(std::int64_t Number) {
+    if (fSegments.empty()) return;
+    fOrigin = Number - 1;
+    fOriginUs = static_cast<double>(fOrigin) * fSegments.front().Period;
 }
 
 const TRateTime::TSegment& TRateTime::Segment(std::uint64_t Row) const {

@@ -30,9 +30,13 @@ public:
     // each other at its rate, the first one period after the last row before it; zero-length segments
     // count for nothing and rows past the last segment keep its rate. Rows are placed by their position
     // in the file, never by their sample numbers. Without a usable rate (nrates 0, or a rate of 0)
-    // times come from the time stamps × timemult. The trigger lies Cfg.TriggerOffsetUs after row 0.
+    // times come from the time stamps × timemult. The trigger lies Cfg.TriggerOffsetNs after row 0.
     void CreateRateSegments(const TCfgFile& Cfg);
     bool Extended() const { return fExtended; }
+    // Extended, times from rates: the first row's sample number, which the standard reading takes for the
+    // time of every row ((n - 1) periods after the first sample); rows numbered from 0 start one period
+    // early in both readings. The rows still follow each other by their position.
+    void SetFirstSampleNumber(std::int64_t Number);
     // Extended: rows are timed by their time stamps.
     bool UseStamps() const { return fUseStamps; }
     // Extended: time in ns from the trigger of the data row with 0-based position Row and time stamp
@@ -46,7 +50,10 @@ public:
         } else {
             const TSegment* s = &fSegments.front();
             if (fSegments.size() > 1) s = &Segment(Row);
-            t = s->Start + static_cast<double>(Row - s->FirstRow) * s->Period;
+            // The first segment as the standard reading times rows: (sample number - 1) periods.
+            t = s == &fSegments.front()
+                    ? static_cast<double>(static_cast<std::int64_t>(Row) + fOrigin) * s->Period
+                    : s->Start + static_cast<double>(Row - s->FirstRow) * s->Period + fOriginUs;
         }
         const double ns = fFine ? std::nearbyint(t * 1000.0) : std::nearbyint(t) * 1000.0;
         std::int64_t v;
@@ -68,9 +75,10 @@ public:
     bool UseSamp() const { return fUseSamp; }
     // Sample period in microseconds; meaningful only when UseSamp().
     double T() const { return fT; }
-    // Microseconds from the first sample to the trigger (nanoseconds: BefoNs, exact).
+    // Microseconds from the first sample to the trigger, whole ones (BefoNs: exact), and the same in ms.
     std::int64_t Befo() const { return fBefo; }
     std::int64_t BefoNs() const { return fBefoNs; }
+    double BefoMs() const { return static_cast<double>(fBefoNs) / 1e6; }
     double TimeMult() const { return ftimemult; }
 
 private:
@@ -80,11 +88,13 @@ private:
         double Period = 0.0; // µs
     };
     const TSegment& Segment(std::uint64_t Row) const;
-    void SetBefo(std::int64_t Us);
+    void SetBefoNs(std::int64_t Ns);
 
     bool fExtended = false;
     bool fUseStamps = false;
     std::vector<TSegment> fSegments; // non-empty segments in row order
+    std::int64_t fOrigin = 0;        // rows before row 0 as the sample numbers count
+    double fOriginUs = 0.0;          // the same in µs at the first segment's rate
 
     int fnrates = 0;
     double fsamp = 0.0;

@@ -7,8 +7,11 @@
 
 namespace {
 
-// A field as RFC 4180 wants it: in double quotes, inner quotes doubled, when it holds the separator, a
-// quote or a line break.
+// Rows of values per channel taken from the columns at a time: they stay in the processor's cache.
+constexpr std::size_t Block = 512;
+
+} // namespace
+
 QString CsvField(const QString& Text, QChar Separator) {
     if (!Text.contains(Separator) && !Text.contains(u'"') && !Text.contains(u'\r') && !Text.contains(u'\n'))
         return Text;
@@ -16,11 +19,6 @@ QString CsvField(const QString& Text, QChar Separator) {
     quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
 }
-
-// Rows of values per channel taken from the columns at a time: they stay in the processor's cache.
-constexpr std::size_t Block = 512;
-
-} // namespace
 
 void CheckCsvDialect(QChar Separator, QChar Decimal) {
     if (Decimal != u'.' && Decimal != u',')

@@ -9,6 +9,10 @@
 
 class TOutputFile;
 
+// A field as RFC 4180 wants it: in double quotes, inner quotes doubled, when it holds the separator, a
+// quote or a line break.
+QString CsvField(const QString& Text, QChar Separator);
+
 // Raises the message for a separator or decimal mark that would make the table unreadable.
 void CheckCsvDialect(QChar Separator, QChar Decimal);
 
