@@ -288,11 +288,25 @@ bool IsPlaceholderDate(const TCfgDate& Date) {
     return !Date.DateValid || (Date.Year == 1970 && Date.Month == 1 && Date.Day == 1);
 }
 
-// A trigger time that cannot be the trigger's (a placeholder date, or farther from the first sample than
-// a record is long) while the first sample's date is plausible: the record is timed from its first sample.
-// Returns whether the trigger was replaced.
+// The time the rate lines span from the first sample to the last, in µs; 0 when rows are timed by their
+// time stamps.
+double RatesSpanUs(const std::vector<TRate>& Rates) {
+    double span = 0.0;
+    std::uint64_t row = 0;
+    for (const TRate& rate : Rates) {
+        if (!(rate.samp > 0) || !std::isfinite(rate.samp)) return 0.0;
+        if (rate.endsamp > row) span += static_cast<double>(rate.endsamp - row) / rate.samp * 1e6;
+        row = std::max<std::uint64_t>(row, rate.endsamp);
+    }
+    return span;
+}
+
+// A trigger time that cannot be the trigger's (a placeholder date, or farther from the record than a
+// record of 32-bit times is long: 35 minutes before the first sample or after the span the rates give)
+// while the first sample's date is plausible: the record is timed from its first sample. Returns whether
+// the trigger was replaced.
 bool ReplaceImplausibleTrigger(TCfgReader& R, const TCfgDate& First, const TCfgDate& Trigger,
-                               std::int64_t FirstUs, std::int64_t& TriggerUs) {
+                               std::int64_t FirstUs, double SpanUs, std::int64_t& TriggerUs) {
     if (IsPlaceholderDate(First)) return false;
     const QString date = QStringLiteral("%1.%2.%3")
                              .arg(Trigger.Day, 2, 10, QLatin1Char('0'))
@@ -300,7 +314,8 @@ bool ReplaceImplausibleTrigger(TCfgReader& R, const TCfgDate& First, const TCfgD
                              .arg(Trigger.Year, 4, 10, QLatin1Char('0'));
     if (IsPlaceholderDate(Trigger))
         R.Report.Add(QStringLiteral("Метка пуска %1 заменена временем начала записи").arg(date));
-    else if (std::llabs(TriggerUs - FirstUs) > MaxTriggerOffsetUs)
+    else if (TriggerUs < FirstUs - MaxTriggerOffsetUs ||
+             static_cast<double>(TriggerUs - FirstUs) > SpanUs + static_cast<double>(MaxTriggerOffsetUs))
         R.Report.Add(QStringLiteral("Метка пуска %1 отстоит от начала записи больше чем на 35 минут; "
                                     "заменена временем начала записи")
                          .arg(Trigger.Text));
@@ -517,7 +532,8 @@ bool TCfgFile::LoadExtended(QStringList List, int FirstLine) {
     const std::int64_t firstUs = DateUs(first, trigger);
     std::int64_t triggerUs = DateUs(trigger, first);
     NoteInvalidDate(R, first);
-    const bool replaced = ReplaceImplausibleTrigger(R, first, trigger, firstUs, triggerUs);
+    const bool replaced =
+        ReplaceImplausibleTrigger(R, first, trigger, firstUs, RatesSpanUs(rates), triggerUs);
     if (!replaced) NoteInvalidDate(R, trigger);
     dt_First = DateTimeOfUs(firstUs);
     dt_Trigger = DateTimeOfUs(triggerUs);

@@ -3,8 +3,10 @@
 // fewer rows than claimed).
 
 #include "UComTrade.h"
+#include "uAFrame.h"
 #include "uAFrameList.h"
 #include "uDm.h"
+#include "uFormat.h"
 #include "uMain.h"
 #include "uMessages.h"
 #include "uProgramTest.h"
@@ -172,6 +174,50 @@ private Q_SLOTS:
         QVERIFY(list->fMin0 > -1000 && list->fMin0 < -800);
         QVERIFY(list->fMax0 > 800 && list->fMax0 < 1000);
         QCOMPARE(list->ChtList[3]->cht->LeftAxis()->Minimum(), list->fMin0);
+    }
+
+    void fourHourRecord() {
+        // 4 hours at 1 kHz, the trigger 2 hours and 0.25 ms in: times far beyond 32-bit microseconds.
+        QVERIFY(Generate({fDir->path(), "--name", "long", "--type", "binary", "--analog", "1", "--digital",
+                          "1", "--rates", "1000:14400000", "--trigger-us", "7200000250"}));
+        fMain->actExtendedReading->trigger();
+        TfrmOscil* w = OpenAndWait(Path("long.cfg"), 180000);
+        QVERIFY(w);
+        QVERIFY(fMessages.isEmpty());
+        TComTrade* doc = w->ComTrade;
+        const TSampleStore& store = doc->Store();
+        QCOMPARE(store.Rows(), std::size_t(14400000));
+        QVERIFY(store.Time.Wide());
+        TTimeLine* line = doc->TimeLine();
+        TChart* strip = line->cht;
+        QCOMPARE(strip->BottomAxis()->Minimum(), -7200000.25);
+        QCOMPARE(strip->BottomAxis()->Maximum(), 7199998.75);
+        QVERIFY2(line->MaxTime->Text().contains("14:22:31"), qPrintable(line->MaxTime->Text()));
+        // The cursor starts on the row nearest to the trigger.
+        QCOMPARE(doc->CursorIndex(), 7200000);
+        QCOMPARE(line->Cursor->Value(), -0.25);
+
+        // Zoomed to 20 ms near the end, a click lands on its row, and every readout follows.
+        QTRY_VERIFY(strip->isVisible() && strip->width() > 300);
+        line->Area->SetStartValue(7199970.0);
+        line->Area->SetEndValue(7199990.0);
+        line->AreaResized();
+        QCOMPARE(strip->BottomAxis()->Minimum(), 7199970.0);
+        const int row = 14399980; // 7199979.75 ms; its raw value 860 lies within the limits
+        TAFrame1* frame = doc->AFrameList()->ChtList[0];
+        const int x = strip->BottomAxis()->CalcXPosValue(7199979.75);
+        const QPoint at = frame->cht->mapFromGlobal(strip->mapToGlobal(QPoint(x, 5)));
+        QTest::mouseClick(frame->cht, Qt::LeftButton, {}, QPoint(at.x(), frame->cht->height() / 2));
+        QCOMPARE(doc->CursorIndex(), row);
+        QCOMPARE(line->Cursor->Value(), 7199979.75);
+        QCOMPARE(frame->Cursor->Tag(), row);
+        QCOMPARE(frame->Cursor->Value(), 7199979.75);
+        QVERIFY2(frame->Anotation->Text().startsWith("Y = " + FloatToStr(429.0) + "\n"),
+                 qPrintable(frame->Anotation->Text()));
+        double nearest = 0;
+        QCOMPARE(line->GetTotalNerestPoint(-7200000.0, nearest), 0);
+        QCOMPARE(line->GetTotalNerestPoint(7199998.5, nearest), 14399999);
+        QCOMPARE(nearest, 7199998.75);
     }
 
     void fewerRowsThanClaimed() {

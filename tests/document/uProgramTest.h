@@ -38,11 +38,14 @@ protected:
         fDm.reset();
     }
     // Waits until Window has loaded its record; nullptr when it closed or a message came instead.
-    TfrmOscil* WaitLoaded(TfrmOscil* Window) {
+    TfrmOscil* WaitLoaded(TfrmOscil* Window, int TimeoutMs = 20000) {
         QPointer<TfrmOscil> guard(Window);
-        if (!guard || !QTest::qWaitFor([&] { return !guard || guard->Loaded() || MessageShown(); }, 20000))
+        if (!guard ||
+            !QTest::qWaitFor([&] { return !guard || guard->Loaded() || MessageShown(); }, TimeoutMs))
             return nullptr;
         return guard;
     }
-    TfrmOscil* OpenAndWait(const QString& File) { return WaitLoaded(fMain->OpenFile(File)); }
+    TfrmOscil* OpenAndWait(const QString& File, int TimeoutMs = 20000) {
+        return WaitLoaded(fMain->OpenFile(File), TimeoutMs);
+    }
 };
