@@ -99,7 +99,7 @@ python3 -c 'import json; r = json.load(open("bench/out/batch10k.json"))["results
 [ -f bench/out/bench_10000000_binary.dat ] ||
   build/bench/wavelook-gen bench bench/out --rows 10000000 --type binary
 cat bench/out/bench_10000000.dat bench/out/bench_10000000_binary.dat >/dev/null # into the page cache
-WAVELOOK_BENCH_LARGE=1 build/bench/bench_model --benchmark_filter='/10000000$'
+WAVELOOK_BENCH_LARGE=1 build/bench/bench_model --benchmark_filter='/10000000/'
 hyperfine -N -w 1 -r 5 --export-json bench/out/large.json \
   'build/cli/wavelook-cli info bench/out/bench_10000000.cfg --data' \
   'build/cli/wavelook-cli info bench/out/bench_10000000_binary.cfg --data --extended' \
