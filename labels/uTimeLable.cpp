@@ -65,7 +65,7 @@ TTimeLable::TTimeLable(QWidget* AOwner)
     cht->BottomAxis()->SetVisible(false);
     cht->BottomAxis()->SetGridVisible(false);
     cht->SetColor(palette().color(QPalette::Window));
-    cht->OnBeforeDrawSeries = [this](TChart*, QPainter& Canvas) { chtBeforeDrawSeries(Canvas); };
+    cht->OnBeforeDrawSeries = [this](TCustomChart*, QPainter& Canvas) { chtBeforeDrawSeries(Canvas); };
     cht->OnMouseDown = [this](TChart*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
         chtMouseDown(Button, X, Y);
     };

@@ -248,7 +248,7 @@ TfrmRoundOscil::TfrmRoundOscil(QWidget* Parent) : QWidget(Parent) {
     cht->SetZoomButton(Qt::RightButton);
     cht->SetAllowPanning(TPanningMode::Both);
     cht->SetScrollButton(Qt::MiddleButton);
-    cht->OnAfterDraw = [this](TChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
+    cht->OnAfterDraw = [this](TCustomChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
     cht->installEventFilter(this);
     // The picture buttons lie over the chart as its siblings; an opaque chart that moves (it stays centred)
     // is repainted over them without them, so the panel's background is painted under it instead.

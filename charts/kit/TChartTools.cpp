@@ -1,6 +1,6 @@
 #include "TChartTools.h"
 
-#include "TChart.h"
+#include "TCustomChart.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -34,7 +34,7 @@ TChartTool::~TChartTool() {
     if (fChart) fChart->Tools()->Remove(this);
 }
 
-void TChartTool::SetParentChart(TChart* Chart) {
+void TChartTool::SetParentChart(TCustomChart* Chart) {
     if (Chart == fChart) return;
     if (fChart) fChart->Tools()->Remove(this);
     if (Chart) Chart->Tools()->Add(this);
@@ -590,7 +590,7 @@ void TAxisScrollBarTool::SetSize(int Pixels) {
 
 bool TAxisScrollBarTool::GetAxisLimits(TChartAxis* Axis, double& Min, double& Max) const {
     if (!Axis || !Axis->ParentChart()) return false;
-    const TChart* c = Axis->ParentChart();
+    const TCustomChart* c = Axis->ParentChart();
     bool any = false;
     double mn = 0, mx = 0;
     for (int i = 0; i < c->SeriesCount(); ++i) {
@@ -645,7 +645,7 @@ void TAxisScrollBarTool::ScrollTo(double Fraction) {
     const double extra = (hi - lo) - view;
     if (!(extra > 0)) return;
     const double max = hi - std::clamp(Fraction, 0.0, 1.0) * extra;
-    if (TChart* c = fAxis->ParentChart())
+    if (TCustomChart* c = fAxis->ParentChart())
         c->ScrollAxis(fAxis, max - view, max);
     else
         fAxis->SetMinMax(max - view, max);
@@ -705,7 +705,7 @@ bool TAxisScrollBarTool::MouseDown(QMouseEvent* Event) {
     double lo, hi;
     if (GetAxisLimits(fAxis, lo, hi)) {
         const double max = std::clamp(fAxis->Maximum() + shift, lo + view, hi);
-        if (TChart* c = fAxis->ParentChart()) c->ScrollAxis(fAxis, max - view, max);
+        if (TCustomChart* c = fAxis->ParentChart()) c->ScrollAxis(fAxis, max - view, max);
     }
     return true;
 }

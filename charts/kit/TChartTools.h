@@ -11,7 +11,7 @@
 
 class QMouseEvent;
 class QPainter;
-class TChart;
+class TCustomChart;
 class TChartAxis;
 class TChartSeries;
 
@@ -22,9 +22,9 @@ public:
     explicit TChartTool(QObject* Owner = nullptr);
     ~TChartTool() override;
 
-    TChart* ParentChart() const { return fChart; }
+    TCustomChart* ParentChart() const { return fChart; }
     // Puts the tool into the chart's tool list (nullptr takes it out).
-    void SetParentChart(TChart* Chart);
+    void SetParentChart(TCustomChart* Chart);
     bool Active() const { return fActive; }
     void SetActive(bool Value);
     int Tag() const { return fTag; }
@@ -45,8 +45,9 @@ protected:
 
 private:
     friend class TChartTools;
-    friend class TChart;
-    QPointer<TChart> fChart;
+    friend class TCustomChart;
+    // Cleared by the chart when it goes first.
+    TCustomChart* fChart = nullptr;
     bool fActive = true;
     int fTag = 0;
 };
