@@ -276,8 +276,8 @@ TAFrame1* TComTrade::AddNewChtFrame(const TAnalog& Analog) {
     const TChtClickEvent click = [this](TChart* Sender, const QPoint& Pos) { ChtClick(Sender, Pos); };
     fAFrameList->AddCharts({Analog}, fTimeLine->cht->BottomAxis(), fCfgFile.freq, click, height);
     TAFrame1* frame = fAFrameList->ChtList.last();
-    // Every analog chart shows the common value range, the new one too.
-    fAFrameList->SetYMinMaxCht(fAFrameList->fMin, fAFrameList->fMax);
+    // The new chart shows its group's range, the common one unless ranges go by units or by chart.
+    fAFrameList->ApplyRanges();
     auto channel = std::make_unique<TComputedChannel>();
     channel->Frame = frame;
     frame->SetColumn(fStore, channel->Column);
