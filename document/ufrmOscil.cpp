@@ -2,6 +2,7 @@
 
 #include "UComTrade.h"
 #include "uAFrameList.h"
+#include "uChartLook.h"
 #include "uDFrameList.h"
 #include "uDm.h"
 #include "uFormStorage.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-const QString AFrameGeight = QStringLiteral("AFrameGeight");
-const QString DFrameGeight = QStringLiteral("DFrameGeight");
+using NChartLook::AFrameGeight;
+using NChartLook::DFrameGeight;
 const QString ADPnlRatio = QStringLiteral("ADPnlRatio");
 
 QWidget* Panel(QWidget* Parent, const QString& Name) {

@@ -1,6 +1,8 @@
 #include "uPrint.h"
 
 #include "UComTrade.h"
+#include "uAFrameList.h"
+#include "uDFrameList.h"
 #include "uDm.h"
 #include "uFormStorage.h"
 #include "uMain.h"
@@ -21,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -92,7 +95,40 @@ QList<TPrinterChoice> SystemPrinters() {
     return list;
 }
 
+// A frame hidden on screen was left at whatever size it had: lay it out at its list's width so that its
+// chart maps times to the same pixels as the shown ones.
+void LayOutAtWidth(QWidget* Frame, TChart* Chart, int Width) {
+    if (!Frame || Width <= 0 || Frame->width() == Width) return;
+    Frame->resize(Width, Frame->height());
+    if (QLayout* layout = Frame->layout()) layout->setGeometry(Frame->rect());
+    // A hidden widget gets its resize event only when shown; the chart's plot must follow now.
+    Chart->InvalidateLayout();
+}
+
 } // namespace
+
+TPrintSource PrintSourceOf(TAFrameList* AFrameList, TDFrameList* DFrameList, TTimeLine* TimeLine,
+                           const QList<TCustomChart*>& LabelCharts, const TCfgFile& Cfg) {
+    TPrintSource source;
+    source.Labels = LabelCharts;
+    if (AFrameList) {
+        const int width = AFrameList->Container()->width();
+        for (TAFrame1* frame : AFrameList->DisplayList) {
+            LayOutAtWidth(frame, frame->cht, width);
+            source.Analog.append(frame->cht);
+        }
+    }
+    if (DFrameList) {
+        const int width = DFrameList->Container()->width();
+        for (TDFrame1* frame : DFrameList->DisplayList) {
+            LayOutAtWidth(frame, frame->cht, width);
+            source.Digital.append(frame->cht);
+        }
+    }
+    source.TimeStrip = TimeLine ? TimeLine->cht : nullptr;
+    source.SetHeading(Cfg);
+    return source;
+}
 
 std::function<QList<TPrinterChoice>()>& PrinterListSeam() {
     static std::function<QList<TPrinterChoice>()> seam = SystemPrinters;
@@ -402,7 +438,7 @@ void TfrmPrint::tmrTimer() {
 void TfrmPrint::RebuildPreview() {
     fSource = TPrintSource();
     if (fComTrade) {
-        QList<TChart*> labels;
+        QList<TCustomChart*> labels;
         if (const TTimeLableList* list = TimeLables(fComTrade))
             for (TTimeLable* label : list->List) labels.append(label->cht);
         fSource = PrintSourceOf(fComTrade->AFrameList(), fComTrade->DFrameList(), fComTrade->TimeLine(),
