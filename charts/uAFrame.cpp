@@ -20,7 +20,12 @@ TAFrame1::TAFrame1(QWidget* Parent)
     pnlResize->installEventFilter(this);
     cht->installEventFilter(this);
     setMinimumHeight(MinHeight);
-    cht->SetAllowPanning(TPanningMode::None);
+    // The right button drags a zoom rectangle (back to the left or up: undo), the middle one scrolls, as
+    // on the phasor diagram; time goes to the whole record, values to this chart.
+    cht->SetAllowZoom(true);
+    cht->SetZoomButton(Qt::RightButton);
+    cht->SetAllowPanning(TPanningMode::Both);
+    cht->SetScrollButton(Qt::MiddleButton);
 }
 
 TAFrame1::~TAFrame1() = default;

@@ -17,6 +17,10 @@ void TAFrameList::AddCharts(const std::vector<TAnalog>& Info, TChartAxis* BotomA
         frame->setObjectName(UniqueChildName(QStringLiteral("frmA") + QString::number(channel.An)));
         frame->Init(BotomAxis, channel, Frequency);
         frame->cht->OnClick = OnChtClick;
+        // Time is the record's, set through its visible window; values are the chart's own.
+        frame->cht->OnBoundAxisRange = [this](TChartAxis*, double Min, double Max) {
+            if (OnXRange) OnXRange(Min, Max);
+        };
         WatchWheel(frame->cht);
         WatchWheel(frame);
         frame->SetFrameHeight(FrameHeght);

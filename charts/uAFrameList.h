@@ -21,6 +21,8 @@ public:
     QList<TAFrame1*> ChtList;
     // The same frames in display order.
     QList<TAFrame1*> DisplayList;
+    // A chart zoomed or scrolled in time with the mouse asks for this visible window of the record.
+    std::function<void(double Min, double Max)> OnXRange;
     // The common range applied to every chart, and the full range over all charts.
     double fMin = 0.0;
     double fMax = 0.0;

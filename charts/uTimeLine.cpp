@@ -5,6 +5,7 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -164,6 +165,27 @@ void TTimeLine::AreaResized() {
     fAreaMin = start;
     fAreaMax = end;
     if (fOnXZoom) fOnXZoom(this);
+}
+
+void TTimeLine::SetArea(double Start, double End) {
+    Area->SetStartValue(Start);
+    Area->SetEndValue(End);
+    AreaResized();
+}
+
+void TTimeLine::ShowTime(double Time) {
+    const double width = fAreaMax - fAreaMin;
+    const TChartAxis* overview = chtXZoomControl->BottomAxis();
+    double start = fAreaMin;
+    if (Time < fAreaMin)
+        start = Time;
+    else if (Time > fAreaMax)
+        start = Time - width;
+    else
+        return;
+    start =
+        std::clamp(start, overview->Minimum(), std::max(overview->Minimum(), overview->Maximum() - width));
+    SetArea(start, start + width);
 }
 
 void TTimeLine::ZoomIn() {

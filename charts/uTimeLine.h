@@ -45,6 +45,10 @@ public:
 
     // Takes the band's edges as the new visible window within the limits, and fires OnXZoom.
     void AreaResized();
+    // The visible window to Start ... End ms, as a drag of the band would set it.
+    void SetArea(double Start, double End);
+    // Moves the visible window, keeping its width, just far enough for Time ms to stand in it.
+    void ShowTime(double Time);
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();

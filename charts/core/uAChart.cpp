@@ -203,7 +203,8 @@ TAChart::~TAChart() = default;
 
 void TAChart::Init(TChartAxis* BottomAxis, const TAnalog& ChanelInfo, double Frequency) {
     Info = ChanelInfo;
-    const QString units = QStringLiteral(", ") + Info.uu;
+    // A channel without units (extended reading allows them empty) shows its name alone.
+    const QString units = Info.uu.trimmed().isEmpty() ? QString() : QStringLiteral(", ") + Info.uu;
     AnatationCaption->SetText(Info.ch_id + units);
     // A long name is elided in its middle; the units after the comma always stay readable.
     AnatationCaption->SetElide(Qt::ElideMiddle, static_cast<int>(units.size()));

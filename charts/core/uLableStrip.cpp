@@ -150,6 +150,10 @@ QRect TLableStrip::MidleRect() const {
 
 void TLableStrip::chtBeforeDrawSeries(QPainter& Canvas) {
     if (!fTimeStrip) return;
+    // The text follows "Округлять показания" at the next paint, as the lines' own texts do; set only on a
+    // change, for setting it asks for a paint.
+    if (const QString delta = DeltaText(LineLeft->Value(), LineRigth->Value()); delta != lblDelta->Text())
+        lblDelta->SetText(delta);
     const TChartAxis* a = fTimeStrip->Chart()->BottomAxis();
     const int mid = fStripChart->Height() / 2;
     Canvas.setRenderHint(QPainter::Antialiasing, false);

@@ -10,6 +10,8 @@ constexpr int MinZoomDrag = 4;
 
 TChart::TChart(QWidget* Parent) : QWidget(Parent) {
     setMouseTracking(true);
+    // A click takes the keyboard to the chart's window, whose keys then act on what it shows.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -63,8 +65,8 @@ void TChart::ZoomRect(const QRect& Rect) {
     const double x0 = BottomAxis()->CalcPosPoint(r.left()), x1 = BottomAxis()->CalcPosPoint(r.right());
     const double y0 = LeftAxis()->CalcPosPoint(r.bottom()), y1 = LeftAxis()->CalcPosPoint(r.top());
     fZoomed = true;
-    BottomAxis()->SetMinMax(x0, x1);
-    LeftAxis()->SetMinMax(y0, y1);
+    SetUserRange(BottomAxis(), x0, x1);
+    SetUserRange(LeftAxis(), y0, y1);
     if (OnZoom) OnZoom(this);
 }
 
@@ -73,7 +75,7 @@ void TChart::UndoZoom() {
     fZoomed = false;
     TChartAxis* axes[2] = {BottomAxis(), LeftAxis()};
     for (int i = 0; i < 2; ++i) {
-        axes[i]->SetMinMax(fUnzoomed[i].Min, fUnzoomed[i].Max);
+        SetUserRange(axes[i], fUnzoomed[i].Min, fUnzoomed[i].Max);
         if (fUnzoomed[i].Automatic) axes[i]->SetAutomatic(true);
     }
     if (OnUndoZoom) OnUndoZoom(this);

@@ -189,8 +189,15 @@ bool TCustomChart::ScrollAxis(TChartAxis* Axis, double Min, double Max) {
     bool allow = true;
     if (OnAllowScroll) OnAllowScroll(Axis, Min, Max, allow);
     if (!allow) return false;
-    Axis->SetMinMax(Min, Max);
+    SetUserRange(Axis, Min, Max);
     return true;
+}
+
+void TCustomChart::SetUserRange(TChartAxis* Axis, double Min, double Max) {
+    if (Axis->Master() && OnBoundAxisRange)
+        OnBoundAxisRange(Axis, Min, Max);
+    else
+        Axis->SetMinMax(Min, Max);
 }
 
 std::vector<double> TCustomChart::Ticks(const TChartAxis* Axis, const QFontMetrics& Metrics) const {

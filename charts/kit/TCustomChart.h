@@ -98,10 +98,14 @@ public:
     void EndUpdate();
     // Sets an axis range as a user scroll would, asking OnAllowScroll first; false when refused.
     bool ScrollAxis(TChartAxis* Axis, double Min, double Max);
+    // A range the user sets (scroll, zoom): on an axis bound to a master, which only reports its master's
+    // range, it goes to OnBoundAxisRange, for whoever owns the master to apply; elsewhere to the axis.
+    void SetUserRange(TChartAxis* Axis, double Min, double Max);
 
     std::function<void(TCustomChart* Sender, QPainter& Canvas)> OnBeforeDrawSeries;
     std::function<void(TCustomChart* Sender, QPainter& Canvas)> OnAfterDraw;
     std::function<void(TChartAxis* Axis, double& Min, double& Max, bool& AllowScroll)> OnAllowScroll;
+    std::function<void(TChartAxis* Axis, double Min, double Max)> OnBoundAxisRange;
 
     // Called by axes, series and tools.
     void InvalidateLayout();
