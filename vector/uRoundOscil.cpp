@@ -5,11 +5,13 @@
 #include "uAFrameList.h"
 #include "uDm.h"
 #include "uEdgelinePanel.h"
+#include "uFormStorage.h"
 #include "uMain.h"
 #include "uMessages.h"
 #include "uOZ_DZ.h"
 #include "ufrmOscil.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStaticText>
@@ -80,6 +83,29 @@ QLabel* PictureLabel(QWidget* Parent, const QString& Name, const QString& File) 
     return l;
 }
 
+// The rings of "Масштаб по типу": a colour and a direction for the label of each kind.
+QColor RingColor(TPhasorKind Kind) {
+    switch (Kind) {
+    case TPhasorKind::Voltage:
+        return QColor(0, 70, 160);
+    case TPhasorKind::Current:
+        return QColor(160, 40, 0);
+    default:
+        return QColor(90, 90, 90);
+    }
+}
+
+double RingLabelAngle(TPhasorKind Kind) {
+    switch (Kind) {
+    case TPhasorKind::Voltage:
+        return 115;
+    case TPhasorKind::Current:
+        return 245;
+    default:
+        return 295;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -90,11 +116,41 @@ TValueText::TValueText(QWidget* Parent) : QWidget(Parent), fText(QStringLiteral(
 void TValueText::setText(const QString& Text) {
     if (Text == fText) return;
     fText = Text;
+    // Never cut: a wider text widens the box (and so the legend's least width), a narrower one keeps it.
+    const int need = fontMetrics().horizontalAdvance(fText) + 4;
+    if (need > minimumWidth()) setMinimumWidth(need);
     update();
 }
 
+void TValueText::SetWidest(const QString& Text) {
+    setMinimumWidth(std::max(minimumWidth(), fontMetrics().horizontalAdvance(Text) + 4));
+}
+
 QSize TValueText::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("00000.00∠000°")), fontMetrics().height()};
+    return {std::max(minimumWidth(), fontMetrics().horizontalAdvance(QStringLiteral("00000.00∠000°"))),
+            fontMetrics().height()};
+}
+
+TNameText::TNameText(QWidget* Parent) : QLabel(Parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Ua…")));
+}
+
+void TNameText::SetName(const QString& Name) {
+    fName = Name;
+    Elide();
+}
+
+void TNameText::resizeEvent(QResizeEvent* Event) {
+    QLabel::resizeEvent(Event);
+    Elide();
+}
+
+void TNameText::Elide() {
+    const QString shown = fontMetrics().elidedText(fName, Qt::ElideMiddle, std::max(1, width()));
+    setText(shown);
+    // The whole name where it is cut.
+    setToolTip(shown == fName ? QString() : fName);
 }
 
 void TValueText::paintEvent(QPaintEvent*) {
@@ -106,7 +162,7 @@ void TValueText::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------------------
 TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<void()> OnViewChange)
     : QWidget((InitVectorIcons(), AOwner)), chk(new QCheckBox(this)), pb(new QWidget(this)),
-      lblName(new QLabel(this)), lblValue(new TValueText(this)), btnView(new QToolButton(this)),
+      lblName(new TNameText(this)), lblValue(new TValueText(this)), btnView(new QToolButton(this)),
       fAChart(AChart), fOnViewChange(std::move(OnViewChange)) {
     setFixedHeight(RowHeight);
     SetBackground(this, Qt::white);
@@ -116,8 +172,10 @@ TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<
     pb->setFixedSize(23, 23);
     SetBackground(pb, AChart ? AChart->Series->SeriesColor() : QColor(Qt::gray));
     lblName->setObjectName(QStringLiteral("lblName"));
-    lblName->setText(AChart ? AChart->Info.ch_id : QString());
+    lblName->SetName(AChart ? AChart->Info.ch_id : QString());
     lblValue->setObjectName(QStringLiteral("lblValue"));
+    // Room for a value of five integer digits from the start, so the legend rarely widens later.
+    lblValue->SetWidest(RowText(-88888.88, -188.88, QLocale(), AChart ? UnitsOf(AChart->Info) : QString()));
     btnView->setObjectName(QStringLiteral("btnView"));
     btnView->setToolTip(QStringLiteral("Скрыть/показать канал"));
     btnView->setCheckable(true);
@@ -160,7 +218,11 @@ TPhasorSample TfrmROscilItem::Reading() const {
 
 TPhasorRowInput TfrmROscilItem::RowInput() const {
     TPhasorRowInput r;
-    r.ch_id = lblName->text();
+    r.ch_id = lblName->Name();
+    if (const TAFrame1* f = fAChart) {
+        r.Units = UnitsOf(f->Info);
+        r.Kind = PhasorKind(r.Units, f->Info.ch_id);
+    }
     r.Sample = Reading();
     r.ViewOnRoundOscil = ViewOnRoundOscil;
     r.AngelView = fAngelView;
@@ -170,7 +232,14 @@ TPhasorRowInput TfrmROscilItem::RowInput() const {
 
 void TfrmROscilItem::iUpdate(std::optional<double> BaseAngel) {
     const TPhasorSample s = Reading();
-    ShowText(RowText(PhasorValue(s, fUseCurentValue), RowAngle(s, BaseAngel, fAngelView), QLocale()));
+    ShowText(RowText(PhasorValue(s, fUseCurentValue), RowAngle(s, BaseAngel, fAngelView), QLocale(),
+                     fAChart ? UnitsOf(fAChart->Info) : QString()));
+}
+
+int TfrmROscilItem::LeastWidth() const {
+    const QMargins m = layout()->contentsMargins();
+    return m.left() + m.right() + 4 * layout()->spacing() + chk->sizeHint().width() + pb->width() +
+           lblName->minimumWidth() + lblValue->minimumWidth() + btnView->width();
 }
 
 void TfrmROscilItem::ShowText(const QString& Text) {
@@ -317,12 +386,20 @@ TfrmRoundOscil::TfrmRoundOscil(QWidget* Parent) : QWidget(Parent) {
     rbReal->setChecked(true);
     rb180 = new QRadioButton(QStringLiteral("-180..180") + QStringLiteral("°"), pnlOptions);
     rb180->setObjectName(QStringLiteral("rb180"));
+    // Radio buttons of a group of their own, so the check box below is no part of it.
+    auto* angles = new QButtonGroup(pnlOptions);
+    angles->addButton(rbReal);
+    angles->addButton(rb180);
+    chkTypeScale = new QCheckBox(QStringLiteral("Масштаб по типу"), pnlOptions);
+    chkTypeScale->setObjectName(QStringLiteral("chkTypeScale"));
+    chkTypeScale->setToolTip(QStringLiteral("Напряжения и токи, каждые в своём масштабе"));
     auto* optionsLayout = new QVBoxLayout(pnlOptions);
     optionsLayout->setContentsMargins(6, 4, 4, 4);
     optionsLayout->setSpacing(2);
     optionsLayout->addWidget(lblOptions);
     optionsLayout->addWidget(rbReal);
     optionsLayout->addWidget(rb180);
+    optionsLayout->addWidget(chkTypeScale);
     auto* rightLayout = new QVBoxLayout(pnlRight);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
@@ -330,6 +407,15 @@ TfrmRoundOscil::TfrmRoundOscil(QWidget* Parent) : QWidget(Parent) {
     rightLayout->addWidget(pnlOptions);
     connect(rbReal, &QRadioButton::clicked, this, [this] { rbRealClick(); });
     connect(rb180, &QRadioButton::clicked, this, [this] { rb180Click(); });
+    // The diagrams' own choices are kept for the next diagram, in the settings file, as they are made.
+    FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this, QStringLiteral("%FORM_NAME%\\"),
+                                 TFormStorage::fpNone);
+    FrmStoreg->AddStoredProp(QStringLiteral("chkTypeScale.Checked"));
+    if (dm()) FrmStoreg->RestoreFormPlacement();
+    connect(chkTypeScale, &QCheckBox::toggled, this, [this] {
+        if (dm()) FrmStoreg->SaveFormPlacement();
+        CursorChangePos();
+    });
 
     spl1->addWidget(pnlROscil);
     spl1->addWidget(pnlRight);
@@ -397,6 +483,9 @@ TfrmRoundOscil::~TfrmRoundOscil() {
 
 void TfrmRoundOscil::SetUseCurentValue(bool Value) {
     fUseCurentValue = Value;
+    setWindowTitle(Value ? QStringLiteral("Круговая диаграмма")
+                         : QStringLiteral("Круговая диаграмма — Мгновенные значения"));
+    pnlCaption->update();
     for (TfrmROscilItem* r : fItems) r->SetUseCurentValue(Value);
 }
 
@@ -447,7 +536,9 @@ std::vector<TPhasorRowInput> TfrmRoundOscil::RowInputs() const {
 void TfrmRoundOscil::CursorChangePos() {
     if (!fChtList || fChtList->isEmpty()) return;
     const std::vector<TPhasorRowInput> inputs = RowInputs();
-    const TPhasorPicture picture = CalcPhasorPicture(inputs, fUseCurentValue, fBaseArrow, QLocale());
+    const TPhasorPicture picture =
+        CalcPhasorPicture(inputs, fUseCurentValue, fBaseArrow, QLocale(), chkTypeScale->isChecked());
+    fRings = picture.Rings;
     cht->BeginUpdate();
     SetMaxMinAxisValue(picture.Scale);
     sArrow->BeginUpdate();
@@ -470,8 +561,13 @@ void TfrmRoundOscil::CursorChangePos() {
             pnlT->move(0, cht->height() - pnlT->height());
         }
     }
-    for (qsizetype i = 0; i < fItems.size(); ++i)
+    int least = 0;
+    for (qsizetype i = 0; i < fItems.size(); ++i) {
         fItems[i]->ShowText(picture.Rows[static_cast<size_t>(i)].Text);
+        least = std::max(least, fItems[i]->LeastWidth());
+    }
+    // A value wider than any before widens the legend; otherwise nothing is laid out again.
+    if (least + sb->verticalScrollBar()->sizeHint().width() + 2 > pnlRight->minimumWidth()) LayoutRows();
 }
 
 double TfrmRoundOscil::GetMaxValue() const {
@@ -553,30 +649,56 @@ void TfrmRoundOscil::chtAfterDraw(QPainter& Canvas) {
               ninety.size().toSize()));
     Canvas.drawStaticText(zeroBox.topLeft(), zero);
     Canvas.drawStaticText(ninetyBox.topLeft(), ninety);
+    std::vector<QRectF> fixed = {QRectF(zeroBox), QRectF(ninetyBox)};
+
+    // "Масштаб по типу": a dashed ring per kind with its magnitude, written where the ring crosses a
+    // direction of its own (voltages upper left, currents lower left, the rest lower right), so the two
+    // never write over each other.
+    const QPointF centre(x->CalcXPosValue(0), y->CalcYPosValue(0));
+    const double pixelsPerUnit = std::abs(x->CalcXPosValue(1.0) - x->CalcXPosValue(0.0));
+    for (const TPhasorRing& ring : fRings) {
+        const QColor color = RingColor(ring.Kind);
+        const double r = ring.Radius * pixelsPerUnit;
+        Canvas.save();
+        Canvas.setRenderHint(QPainter::Antialiasing, true);
+        Canvas.setPen(QPen(color, 1, Qt::DashLine));
+        Canvas.setBrush(Qt::NoBrush);
+        Canvas.drawEllipse(centre, r, r);
+        Canvas.restore();
+        const double a = RingLabelAngle(ring.Kind) * 0.017453292519943295;
+        const QPointF on = centre + QPointF(r * std::cos(a), -r * std::sin(a));
+        const QStaticText& text = prepared(ring.Label);
+        const QSizeF size = text.size();
+        QRectF box(on - QPointF(std::cos(a) < 0 ? size.width() : 0, std::sin(a) > 0 ? size.height() : 0),
+                   size);
+        box = PlaceLabels({TLabelWish{on, size, TLabelPlace::Right, 0, box.topLeft()}}, fixed,
+                          QRectF(whole))[0];
+        Canvas.fillRect(box, QColor(255, 255, 255, 200));
+        Canvas.setPen(color);
+        Canvas.drawStaticText(box.topLeft(), text);
+        fixed.push_back(box);
+    }
+
+    // The arrows' names beside their tips as the Part places them, moved where that spot is taken.
+    Canvas.setPen(Qt::black);
+    std::vector<TLabelWish> wishes;
+    std::vector<const QStaticText*> texts;
     for (int i = 0; i < sArrow->Count(); ++i) {
         const double tx = sArrow->EndXValue(i), ty = sArrow->EndYValue(i);
         const QPoint tip(x->CalcXPosValue(tx), y->CalcYPosValue(ty));
         const TLabelPlace place = PhasorLabelPlace(tx, ty);
         if (place == TLabelPlace::None) continue;
         const QStaticText& label = prepared(sArrow->Label(i).trimmed());
-        const QSize size = label.size().toSize();
         QPoint at = tip;
         if (place == TLabelPlace::Right) at += QPoint(dx, 0);
         if (place == TLabelPlace::Above) at -= QPoint(0, dy);
         if (place == TLabelPlace::Left) at -= QPoint(dx, 0);
         if (place == TLabelPlace::Below) at += QPoint(0, dy);
-        QRect box = inside(QRect(at, size));
-        // A phasor along an axis at full scale would write over the axis' own label: it moves to the
-        // other side of its tip.
-        if (box.intersects(zeroBox) || box.intersects(ninetyBox)) {
-            if (place == TLabelPlace::Right || place == TLabelPlace::Left)
-                box.moveBottom(tip.y() - 1);
-            else
-                box.moveRight(tip.x() - dx);
-            box = inside(box);
-        }
-        Canvas.drawStaticText(box.topLeft(), label);
+        wishes.push_back({QPointF(tip), label.size(), place, double(std::max(dx, dy)), QPointF(at)});
+        texts.push_back(&label);
     }
+    const std::vector<QRectF> boxes = PlaceLabels(wishes, fixed, QRectF(whole));
+    for (std::size_t i = 0; i < boxes.size(); ++i) Canvas.drawStaticText(boxes[i].topLeft(), *texts[i]);
 }
 
 void TfrmRoundOscil::imgUpdateClick() {
@@ -632,7 +754,15 @@ void TfrmRoundOscil::spl1Moved() {
 
 void TfrmRoundOscil::LayoutRows() {
     if (!sb) return;
-    const int w = sb->viewport()->width();
+    // The legend is never narrower than its rows with their whole values: the splitter stops there.
+    int least = 0;
+    for (const TfrmROscilItem* r : fItems) least = std::max(least, r->LeastWidth());
+    if (least > 0) {
+        least += sb->verticalScrollBar()->sizeHint().width() + 2;
+        if (pnlRight->minimumWidth() != least) pnlRight->setMinimumWidth(least);
+    }
+    const int w = std::max(sb->viewport()->width(),
+                           least > 0 ? least - sb->verticalScrollBar()->sizeHint().width() - 2 : 0);
     fRowsBox->resize(w, static_cast<int>(fItems.size()) * TfrmROscilItem::RowHeight);
     for (TfrmROscilItem* r : fItems)
         r->setGeometry(0, r->Tag * TfrmROscilItem::RowHeight, w, TfrmROscilItem::RowHeight);

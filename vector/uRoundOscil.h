@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QStaticText>
@@ -17,7 +18,6 @@
 #include <vector>
 
 class QCheckBox;
-class QLabel;
 class QRadioButton;
 class QScrollArea;
 class QSplitter;
@@ -25,6 +25,7 @@ class QToolButton;
 class TAFrame1;
 class TComTrade;
 class TEdgelinePanel;
+class TFormStorage;
 class TfrmMain;
 class TfrmOZ_DZ;
 class TfrmOscil;
@@ -36,6 +37,8 @@ public:
     explicit TValueText(QWidget* Parent);
     QString text() const { return fText; }
     void setText(const QString& Text);
+    // The box is at least as wide as Text.
+    void SetWidest(const QString& Text);
     QSize sizeHint() const override;
 
 protected:
@@ -43,6 +46,21 @@ protected:
 
 private:
     QString fText;
+};
+
+// A channel's name in a legend row: elided in its middle where the row is narrow, whole in its tool tip.
+class TNameText : public QLabel {
+public:
+    explicit TNameText(QWidget* Parent);
+    QString Name() const { return fName; }
+    void SetName(const QString& Name);
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void Elide();
+    QString fName;
 };
 
 // One legend row: the reference box, the channel's colour and name, its value and angle at the cursor and
@@ -58,7 +76,7 @@ public:
 
     QCheckBox* chk;
     QWidget* pb;
-    QLabel* lblName;
+    TNameText* lblName;
     TValueText* lblValue;
     QToolButton* btnView;
     // The row's arrow is drawn.
@@ -81,6 +99,8 @@ public:
     // Rewrites the text for reference angle BaseAngel.
     void iUpdate(std::optional<double> BaseAngel);
     void ShowText(const QString& Text);
+    // The narrowest the row can be with its whole value text shown.
+    int LeastWidth() const;
 
     void chkClick();
     void btnViewClick();
@@ -124,6 +144,10 @@ public:
     QWidget* pnlOptions = nullptr;
     QRadioButton* rbReal = nullptr;
     QRadioButton* rb180 = nullptr;
+    // "Масштаб по типу": voltages and currents each scaled to the circle, with a labelled ring per kind.
+    QCheckBox* chkTypeScale = nullptr;
+    // Keeps chkTypeScale in the settings (section "frmRoundOscil").
+    TFormStorage* FrmStoreg = nullptr;
 
     TArrowSeries* sArrow = nullptr;
     TChartShape* sAxis = nullptr;
@@ -199,6 +223,7 @@ private:
     QWidget* fRowsBox = nullptr;
     QWidget* fGrip = nullptr;
     TRoundOscilLayout fLayout;
+    std::vector<TPhasorRing> fRings;
     bool fDragging = false;
     QPoint fDragOffset;
     // Laid-out label texts of the chart, for the font they were laid out in.

@@ -440,7 +440,7 @@ private Q_SLOTS:
             QJsonDocument::fromJson(Cli({"phasors", rec, "--time", "3", "--instant"}).Out).object();
         QCOMPARE(inst["rows"][1]["value"].toDouble(), -2.0);
         QVERIFY(inst["rows"][1]["angle"].isNull() && inst["rows"][1]["tip"].isNull());
-        QCOMPARE(inst["rows"][1]["text"].toString(), QStringLiteral("-2∠-"));
+        QCOMPARE(inst["rows"][1]["text"].toString(), QStringLiteral("-2 A∠-"));
         QCOMPARE(inst["scale"].toDouble(), 5.0);
     }
 
