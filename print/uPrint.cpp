@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -203,7 +204,33 @@ TfrmPrint::TfrmPrint(QWidget* AOwner, TComTrade* ComTrade)
         UpdatePageLabel();
     });
 
+    auto zoomButton = [this](const QString& Name, const QString& Text, const QString& Hint) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(Name);
+        b->setText(Text);
+        b->setToolTip(Hint);
+        return b;
+    };
+    btnZoomIn = zoomButton(QStringLiteral("btnZoomIn"), QStringLiteral("+"),
+                           QStringLiteral("Увеличить (Ctrl+колесо)"));
+    btnZoomOut = zoomButton(QStringLiteral("btnZoomOut"), QStringLiteral("−"),
+                            QStringLiteral("Уменьшить (Ctrl+колесо)"));
+    btnFitWidth = zoomButton(QStringLiteral("btnFitWidth"), QStringLiteral("По ширине"),
+                             QStringLiteral("По ширине страницы"));
+    btnFitPage = zoomButton(QStringLiteral("btnFitPage"), QStringLiteral("Страница"),
+                            QStringLiteral("Страница целиком"));
+    connect(btnZoomIn, &QToolButton::clicked, preview, [this] { preview->zoomIn(); });
+    connect(btnZoomOut, &QToolButton::clicked, preview, [this] { preview->zoomOut(); });
+    connect(btnFitWidth, &QToolButton::clicked, preview, &QPrintPreviewWidget::fitToWidth);
+    connect(btnFitPage, &QToolButton::clicked, preview, &QPrintPreviewWidget::fitInView);
+    // The wheel with Ctrl scales the page under it; without, it scrolls as usual.
+    for (QWidget* w : preview->findChildren<QWidget*>()) w->installEventFilter(this);
+
     auto* pages = new QHBoxLayout;
+    pages->addWidget(btnZoomOut);
+    pages->addWidget(btnZoomIn);
+    pages->addWidget(btnFitWidth);
+    pages->addWidget(btnFitPage);
     pages->addStretch(1);
     pages->addWidget(btnPriorPage);
     pages->addWidget(lblPage);
@@ -333,6 +360,19 @@ QSize TfrmPrint::PageSize() const {
 
 int TfrmPrint::PageCount() const {
     return preview->pageCount();
+}
+
+bool TfrmPrint::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(Event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y();
+            if (steps > 0) preview->zoomIn();
+            if (steps < 0) preview->zoomOut();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TfrmPrint::showEvent(QShowEvent* Event) {

@@ -93,6 +93,11 @@ public:
     QPushButton* btnCancel;
     QToolButton* btnPriorPage;
     QToolButton* btnNextPage;
+    // The preview's scale: larger, smaller, the page's width, the whole page; Ctrl with the wheel too.
+    QToolButton* btnZoomIn;
+    QToolButton* btnZoomOut;
+    QToolButton* btnFitWidth;
+    QToolButton* btnFitPage;
     QLabel* lblPage;
     QTimer* tmr;
     TFormStorage* FrmStoreg;
@@ -125,6 +130,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void ApplyPrinter();
