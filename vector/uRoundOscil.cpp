@@ -46,6 +46,8 @@ namespace {
 constexpr int CaptionHeight = 20;
 constexpr int PictureButton = 22;
 constexpr int LegendWidth = 230;
+// Room on either side of a legend value, so it never touches the name.
+constexpr int TextPadding = 6;
 // Room inside the chart for the axis labels beside the arrow tips.
 constexpr int ChartMargin = 10;
 const QColor Cream = ColorToQColor(clCream);
@@ -117,13 +119,12 @@ void TValueText::setText(const QString& Text) {
     if (Text == fText) return;
     fText = Text;
     // Never cut: a wider text widens the box (and so the legend's least width), a narrower one keeps it.
-    const int need = fontMetrics().horizontalAdvance(fText) + 4;
-    if (need > minimumWidth()) setMinimumWidth(need);
+    const int need = fontMetrics().horizontalAdvance(fText) + 2 * TextPadding;
+    if (need > minimumWidth()) {
+        setMinimumWidth(need);
+        if (auto* row = qobject_cast<TfrmROscilItem*>(parentWidget())) row->LayOut();
+    }
     update();
-}
-
-void TValueText::SetWidest(const QString& Text) {
-    setMinimumWidth(std::max(minimumWidth(), fontMetrics().horizontalAdvance(Text) + 4));
 }
 
 QSize TValueText::sizeHint() const {
@@ -132,13 +133,22 @@ QSize TValueText::sizeHint() const {
 }
 
 TNameText::TNameText(QWidget* Parent) : QLabel(Parent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Ua…")));
+    // As wide as the name where the row has room, down to a few letters where it has not.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+QSize TNameText::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(fName) + 2, QLabel::sizeHint().height()};
+}
+
+QSize TNameText::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("Ua…")), QLabel::minimumSizeHint().height()};
 }
 
 void TNameText::SetName(const QString& Name) {
     fName = Name;
     Elide();
+    updateGeometry();
 }
 
 void TNameText::resizeEvent(QResizeEvent* Event) {
@@ -174,8 +184,6 @@ TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<
     lblName->setObjectName(QStringLiteral("lblName"));
     lblName->SetName(AChart ? AChart->Info.ch_id : QString());
     lblValue->setObjectName(QStringLiteral("lblValue"));
-    // Room for a value of five integer digits from the start, so the legend rarely widens later.
-    lblValue->SetWidest(RowText(-88888.88, -188.88, QLocale(), AChart ? UnitsOf(AChart->Info) : QString()));
     btnView->setObjectName(QStringLiteral("btnView"));
     btnView->setToolTip(QStringLiteral("Скрыть/показать канал"));
     btnView->setCheckable(true);
@@ -184,14 +192,7 @@ TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<
     btnView->setFixedSize(23, 23);
     btnView->setIcon(QIcon(QStringLiteral(":/vector/eye.svg")));
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(3, 1, 1, 1);
-    layout->setSpacing(4);
-    layout->addWidget(chk);
-    layout->addWidget(pb);
-    layout->addWidget(lblName);
-    layout->addWidget(lblValue, 1);
-    layout->addWidget(btnView);
+    chk->resize(chk->sizeHint());
 
     connect(chk, &QCheckBox::toggled, this, [this] { chkClick(); });
     connect(btnView, &QToolButton::toggled, this, [this] { btnViewClick(); });
@@ -236,10 +237,51 @@ void TfrmROscilItem::iUpdate(std::optional<double> BaseAngel) {
                      fAChart ? UnitsOf(fAChart->Info) : QString()));
 }
 
+namespace {
+constexpr int RowLeft = 3;
+constexpr int RowRight = 1;
+constexpr int RowGap = 4;
+} // namespace
+
+int TfrmROscilItem::NaturalWidth() const {
+    return LeastWidth() - lblName->minimumSizeHint().width() +
+           std::max(fNameColumn > 0 ? fNameColumn : lblName->sizeHint().width(),
+                    lblName->minimumSizeHint().width());
+}
+
 int TfrmROscilItem::LeastWidth() const {
-    const QMargins m = layout()->contentsMargins();
-    return m.left() + m.right() + 4 * layout()->spacing() + chk->sizeHint().width() + pb->width() +
-           lblName->minimumWidth() + lblValue->minimumWidth() + btnView->width();
+    return RowLeft + chk->width() + RowGap + pb->width() + RowGap + lblName->minimumSizeHint().width() +
+           RowGap + lblValue->minimumWidth() + RowGap + btnView->width() + RowRight;
+}
+
+void TfrmROscilItem::SetNameColumn(int Width) {
+    fNameColumn = Width;
+    LayOut();
+}
+
+void TfrmROscilItem::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    LayOut();
+}
+
+void TfrmROscilItem::LayOut() {
+    // Left to right: the box, the colour, the name as wide as it is (down to a few letters), the value
+    // filling the rest but never narrower than its text, the eye at the right edge.
+    const int h = height();
+    int x = RowLeft;
+    chk->move(x, (h - chk->height()) / 2);
+    x += chk->width() + RowGap;
+    pb->move(x, (h - pb->height()) / 2);
+    x += pb->width() + RowGap;
+    const int eye = width() - RowRight - btnView->width();
+    btnView->move(eye, (h - btnView->height()) / 2);
+    const int room = eye - RowGap - x;
+    const int name = std::clamp(
+        fNameColumn > 0 ? fNameColumn : lblName->sizeHint().width(), lblName->minimumSizeHint().width(),
+        std::max(lblName->minimumSizeHint().width(), room - RowGap - lblValue->minimumWidth()));
+    lblName->setGeometry(x, 1, name, h - 2);
+    x += name + RowGap;
+    lblValue->setGeometry(x, 1, std::max(lblValue->minimumWidth(), eye - RowGap - x), h - 2);
 }
 
 void TfrmROscilItem::ShowText(const QString& Text) {
@@ -514,7 +556,7 @@ void TfrmRoundOscil::SetCharts(const QList<TAFrame1*>* ChtList) {
     int names = 0;
     for (const TfrmROscilItem* r : fItems)
         names = std::max(names, r->lblName->fontMetrics().horizontalAdvance(r->lblName->text()));
-    for (TfrmROscilItem* r : fItems) r->lblName->setFixedWidth(std::min(names + 2, 120));
+    for (TfrmROscilItem* r : fItems) r->SetNameColumn(std::min(names + 2, 120));
     LayoutRows();
     if (fItems.isEmpty()) {
         MessageBoxSeam()(this, QMessageBox::Information, QStringLiteral("Внимание"),
@@ -714,15 +756,23 @@ void TfrmRoundOscil::imgAddClick() {
 
 void TfrmRoundOscil::pnlInfoClick() {
     const bool show = !LegendVisible();
-    const int room = parentWidget() ? parentWidget()->width() - x() : width() + LegendWidth;
+    // The legend takes what its rows need with their whole names and values, within reason, and at least
+    // what they need with their whole values.
+    LayoutRows();
+    int natural = 0;
+    for (const TfrmROscilItem* r : fItems) natural = std::max(natural, r->NaturalWidth());
+    const int legendWidth =
+        std::max({LegendWidth, pnlRight->minimumWidth(),
+                  std::min(natural + sb->verticalScrollBar()->sizeHint().width() + 2, 2 * LegendWidth)});
+    const int room = parentWidget() ? parentWidget()->width() - x() : width() + legendWidth;
     if (show) {
         pnlRight->show();
         // The chart keeps its size while there is room for the legend beside it.
-        const int wider = std::min(width() + LegendWidth, std::max(width(), room));
+        const int wider = std::min(width() + legendWidth, std::max(width(), room));
         resize(wider, height());
         const int chart =
-            std::max(pnlROscil->minimumWidth(), spl1->width() - LegendWidth - spl1->handleWidth());
-        spl1->setSizes({chart, LegendWidth});
+            std::max(pnlROscil->minimumWidth(), spl1->width() - legendWidth - spl1->handleWidth());
+        spl1->setSizes({chart, legendWidth});
     } else {
         const int legend = pnlRight->width() + spl1->handleWidth();
         pnlRight->hide();

@@ -37,8 +37,6 @@ public:
     explicit TValueText(QWidget* Parent);
     QString text() const { return fText; }
     void setText(const QString& Text);
-    // The box is at least as wide as Text.
-    void SetWidest(const QString& Text);
     QSize sizeHint() const override;
 
 protected:
@@ -54,6 +52,8 @@ public:
     explicit TNameText(QWidget* Parent);
     QString Name() const { return fName; }
     void SetName(const QString& Name);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -99,18 +99,27 @@ public:
     // Rewrites the text for reference angle BaseAngel.
     void iUpdate(std::optional<double> BaseAngel);
     void ShowText(const QString& Text);
-    // The narrowest the row can be with its whole value text shown.
+    // The narrowest the row can be with its whole value text shown, and its width with its name whole too.
     int LeastWidth() const;
+    int NaturalWidth() const;
+    // Places the row's parts for its width.
+    void LayOut();
+    // The width the names of all rows take where there is room, so the values line up.
+    void SetNameColumn(int Width);
 
     void chkClick();
     void btnViewClick();
     void lblValueClick() {}
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     QPointer<TAFrame1> fAChart;
     bool fUseCurentValue = true;
     TAngelView fAngelView = anReal;
     std::function<void()> fOnViewChange;
+    int fNameColumn = 0;
 };
 
 // A phasor diagram: every shown analog channel as an arrow from the origin at the cursor, with a legend, a

@@ -112,7 +112,10 @@ void TDChart::chtResize() {
         if (QFontMetrics(f).height() <= h) break;
     }
     Anotation->SetFontHeight(size);
-    Anotation->SetHeight(h);
+    // The box writes its lines 2 pixels below its top: it starts that much above the strip, so the whole
+    // line, underscores included, lies in the strip.
+    Anotation->SetTop(-2);
+    Anotation->SetHeight(h + 2);
 }
 
 void TDChart::SetBackground(const QColor& Color) {
