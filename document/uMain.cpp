@@ -2,6 +2,7 @@
 
 #include "UComTrade.h"
 #include "uAFrameList.h"
+#include "uAbout.h"
 #include "uChartLook.h"
 #include "uDm.h"
 #include "uEdgelinePanel.h"
@@ -270,6 +271,9 @@ void TfrmMain::CreateMenus() {
     zoom->addActions({actXZoomIn, actXZoomOut, actXZoomReset});
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Инструменты"));
     tools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    help->addAction(QStringLiteral("О программе"), this, [this] { ShowAbout(this); })
+        ->setObjectName(QStringLiteral("actAbout"));
 
     pmAchl = new QMenu(this);
     pmAchl->setObjectName(QStringLiteral("pmAchl"));
@@ -659,7 +663,10 @@ void TfrmMain::CreateWindowMenu() {
     connect(actPreviousWindow, &QAction::triggered, fMdiArea, &QMdiArea::activatePreviousSubWindow);
     // The keys work with the menu closed too.
     addActions({actCloseWindow, actNextWindow, actPreviousWindow});
-    mnuWindow = menuBar()->addMenu(QStringLiteral("Окно"));
+    // Before "Справка", which stays the last menu.
+    mnuWindow = new QMenu(QStringLiteral("Окно"), menuBar());
+    const QList<QAction*> menus = menuBar()->actions();
+    menuBar()->insertMenu(menus.isEmpty() ? nullptr : menus.last(), mnuWindow);
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
     auto enable = [this] {
         const bool any = !fMdiArea->subWindowList().isEmpty();

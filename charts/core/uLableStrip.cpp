@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // The ∆T text sits in the strip's left margin, beside the close button and clear of the plot, where the
@@ -114,8 +115,14 @@ void TLableStrip::PropagateRigth() {
     WriteDelta();
 }
 
+double DeltaT(double Left, double Right) {
+    // Far beyond any record (or no number): nothing to round to.
+    if (!(std::abs(Left) < 1e12 && std::abs(Right) < 1e12)) return Right - Left;
+    return static_cast<double>(std::llround(Right * 1000) - std::llround(Left * 1000)) / 1000;
+}
+
 QString TLableStrip::DeltaText(double LeftMs, double RightMs) {
-    return DeltaPrefix + TimeReadingToStr(RightMs - LeftMs);
+    return DeltaPrefix + TimeReadingToStr(DeltaT(LeftMs, RightMs));
 }
 
 double TLableStrip::SnappedValue(double Value, bool IsLeft,

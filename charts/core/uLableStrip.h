@@ -15,6 +15,10 @@
 
 #include <functional>
 
+// ∆T of lines at Left and Right (milliseconds): row times are whole microseconds, so the difference is taken
+// in whole microseconds and carries no rounding noise of the two values.
+double DeltaT(double Left, double Right);
+
 class TLableStrip {
 public:
     static constexpr int StripHeight = 18;

@@ -1,5 +1,7 @@
 // wavelook-cli as a user runs it: its JSON on success, one line of the program's message on failure.
 
+#include "uCliRun.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -15,18 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct TRun {
-    int Code = -1;
-    QByteArray Out, Err;
-};
-
-TRun Cli(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_CLI), Arguments);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
 
 const QString Sample = QStringLiteral(WAVELOOK_SAMPLES "/sample.cfg");
 
