@@ -109,7 +109,11 @@ void TDChart::chtResize() {
     int size = h;
     for (; size > 1; --size) {
         f.setPixelSize(size);
-        if (QFontMetrics(f).height() <= h) break;
+        // At some sizes the font hints its underscore one row below its own descent: the name's whole ink,
+        // underscores included, must fit, or "TRIP_RS_1" reads "TRIP RS 1".
+        const QFontMetrics fm(f);
+        const int ink = fm.ascent() + fm.boundingRect(QLatin1Char('_')).bottom() + 1;
+        if (std::max(fm.height(), ink) <= h) break;
     }
     Anotation->SetFontHeight(size);
     // The box writes its lines 2 pixels below its top: it starts that much above the strip, so the whole

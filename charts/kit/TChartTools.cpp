@@ -626,7 +626,11 @@ void TAnnotationTool::DrawOverSeries(QPainter& Painter, const QRect&) {
         // One column aligns its lines in the box; several stand where the layout put them.
         const QRect r =
             fColumns == 1 ? QRect(box.left() + 4, rects[i].top(), inner, rects[i].height()) : rects[i];
-        Painter.drawText(r, int((fColumns == 1 ? fAlignment : Qt::AlignLeft) | Qt::AlignVCenter), lines[i]);
+        // A line's rectangle is the font's height, yet some sizes hint the underscore below the descent: the
+        // box's clip bounds the text, not the line's rectangle.
+        Painter.drawText(
+            r, int((fColumns == 1 ? fAlignment : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextDontClip),
+            lines[i]);
     }
 }
 
