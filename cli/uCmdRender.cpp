@@ -409,9 +409,9 @@ int Render(const TCliArgs& Args) {
     const std::vector<TLabelSpan> labels = Args.Has(QStringLiteral("labels"))
                                                ? LabelsOption(Args.Value(QStringLiteral("labels")))
                                                : std::vector<TLabelSpan>();
-    const std::optional<TRangeMode> scale =
-        Args.Has(QStringLiteral("scale")) ? std::optional(ScaleOption(Args.Value(QStringLiteral("scale"))))
-                                          : std::nullopt;
+    // Checked before the program's settings are read, so a wrong value fails first.
+    const bool hasScale = Args.Has(QStringLiteral("scale"));
+    const TRangeMode scale = hasScale ? ScaleOption(Args.Value(QStringLiteral("scale"))) : TRangeMode::Common;
 
     static char program[] = "wavelook-cli";
     static char platformOption[] = "-platform";
@@ -423,7 +423,7 @@ int Render(const TCliArgs& Args) {
     // The settings file of the program, where the windows' stored look is read.
     QCoreApplication::setApplicationName(QStringLiteral("Wavelook"));
     TChartLook look = ReadChartLook(TIniFile(ConfigFilePath()));
-    if (scale) look.Mode = *scale;
+    if (hasScale) look.Mode = scale;
     SetRoundReadings(look.Round);
 
     TCfgFile cfg;
