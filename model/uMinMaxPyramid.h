@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-template <typename T> struct TValueRange {
+template <typename T> struct TMinMaxRange {
     T Min = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
                                                  : std::numeric_limits<T>::max();
     T Max = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
@@ -20,7 +20,7 @@ template <typename T> struct TValueRange {
         Min = std::min(Min, V);
         Max = std::max(Max, V);
     }
-    void Add(const TValueRange& R) {
+    void Add(const TMinMaxRange& R) {
         Min = std::min(Min, R.Min);
         Max = std::max(Max, R.Max);
     }
@@ -32,7 +32,7 @@ template <typename T> struct TValueRange {
 // nothing is ever moved, so queries may run while later blocks are written (the caller orders the two).
 template <typename T> class TMinMaxPyramid {
 public:
-    using TRange = TValueRange<T>;
+    using TRange = TMinMaxRange<T>;
     static constexpr std::size_t Leaf = 64; // rows per level-0 block
     static constexpr std::size_t Fan = 8;   // entries per entry of the level above
 

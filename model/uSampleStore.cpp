@@ -46,7 +46,7 @@ void TAnalogColumn::IndexRaw(TMinMaxPyramid<T>& Index, const T* Raw, std::size_t
     constexpr std::size_t Leaf = TMinMaxPyramid<T>::Leaf;
     if (Block >= Index.BlockCapacity()) return;
     const std::size_t from = Block * Leaf;
-    TValueRange<T> r;
+    TMinMaxRange<T> r;
     if (GapCount == 0) {
         // Without a gap the loop has no branch and vectorises.
         T mn = Raw[from], mx = Raw[from];
@@ -141,7 +141,7 @@ bool TAnalogColumn::MinMaxRaw(const TMinMaxPyramid<T>& Index, const T* Raw, std:
                               double& Min, double& Max) const {
     To = std::min(To, fCount);
     if (From >= To) return false;
-    const auto scan = [&](std::size_t F, std::size_t E, TValueRange<T>& R) {
+    const auto scan = [&](std::size_t F, std::size_t E, TMinMaxRange<T>& R) {
         if (fGapCount == 0) {
             for (std::size_t i = F; i < E; ++i) R.Add(Raw[i]);
         } else {
@@ -149,7 +149,7 @@ bool TAnalogColumn::MinMaxRaw(const TMinMaxPyramid<T>& Index, const T* Raw, std:
                 if (!IsGap(i)) R.Add(Raw[i]);
         }
     };
-    const TValueRange<T> r = Index.Query(From, To, scan);
+    const TMinMaxRange<T> r = Index.Query(From, To, scan);
     if (r.Empty()) return false;
     // Scaling is monotonic (rounding never reverses an order): the raw extremes give the value extremes.
     const double d = std::is_same_v<T, std::int32_t> ? fDivisor : 1.0;

@@ -1,6 +1,6 @@
 #include "TChartSeries.h"
 
-#include "TChart.h"
+#include "TCustomChart.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,7 +39,7 @@ TChartSeries::~TChartSeries() {
     if (fChart) fChart->DetachSeries(this);
 }
 
-void TChartSeries::SetParentChart(TChart* Chart) {
+void TChartSeries::SetParentChart(TCustomChart* Chart) {
     if (Chart == fChart) return;
     if (fChart) fChart->RemoveSeries(this);
     if (Chart) Chart->AddSeries(this);
@@ -292,18 +292,20 @@ bool TChartSeries::RangeMinMaxY(int From, int To, double& Min, double& Max) cons
         fPyramid.Reset(static_cast<size_t>(Count()));
         const int blocks = Count() / Leaf;
         for (int b = 0; b < blocks; ++b) {
-            TValueRange<double> r;
+            TMinMaxRange<double> r;
             s.MinMaxY(b * Leaf, b * Leaf + Leaf, r.Min, r.Max);
             fPyramid.Block(static_cast<size_t>(b)) = r;
         }
         fPyramid.Publish(static_cast<size_t>(blocks));
         fPyramidBuilt = true;
     }
-    const TValueRange<double> r = fPyramid.Query(
-        static_cast<size_t>(From), static_cast<size_t>(To), [&s](size_t F, size_t E, TValueRange<double>& R) {
-            TValueRange<double> part;
-            if (s.MinMaxY(static_cast<int>(F), static_cast<int>(E), part.Min, part.Max)) R.Add(part);
-        });
+    const TMinMaxRange<double> r =
+        fPyramid.Query(static_cast<size_t>(From), static_cast<size_t>(To),
+                       [&s](size_t F, size_t E, TMinMaxRange<double>& R) {
+                           TMinMaxRange<double> part;
+                           if (s.MinMaxY(static_cast<int>(F), static_cast<int>(E), part.Min, part.Max))
+                               R.Add(part);
+                       });
     if (r.Empty()) return false;
     Min = r.Min;
     Max = r.Max;

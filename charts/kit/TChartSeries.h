@@ -14,7 +14,7 @@
 #include <vector>
 
 class QPainter;
-class TChart;
+class TCustomChart;
 class TChartAxis;
 
 // One pixel column of a decimated trace: the extremes of its non-gap points and whether the trace joins
@@ -40,9 +40,9 @@ public:
     explicit TChartSeries(QObject* Owner = nullptr);
     ~TChartSeries() override;
 
-    TChart* ParentChart() const { return fChart; }
+    TCustomChart* ParentChart() const { return fChart; }
     // Moves the series into the chart's list (nullptr takes it out).
-    void SetParentChart(TChart* Chart);
+    void SetParentChart(TCustomChart* Chart);
 
     // Appends to the built-in source and returns the index; -1 while an external source is set.
     int AddXY(double X, double Y);
@@ -127,10 +127,11 @@ protected:
     bool CanDraw() const;
 
 private:
-    friend class TChart;
+    friend class TCustomChart;
     void UpdateStats() const;
 
-    QPointer<TChart> fChart;
+    // Cleared by the chart when it goes first.
+    TCustomChart* fChart = nullptr;
     std::shared_ptr<TMemorySeriesSource> fMemory;
     std::shared_ptr<TSeriesSource> fSource;
     QPointer<TChartAxis> fHorizAxis;
