@@ -22,6 +22,12 @@ struct TCurrentValues {
 // The angle of a fundamental whose sine and cosine parts are both zero.
 constexpr double NoAngle = 65535.0;
 
+// One harmonic order of a window: its RMS value and its angle by the fundamental's rule.
+struct THarmonic {
+    double Value = 0.0;
+    double Angle = NoAngle;
+};
+
 // The series that a measurement fills, one value per sample; NaN where no measurement can be formed.
 enum TMeasureKind : unsigned {
     mkCurrent1 = 1u << 0,
@@ -40,6 +46,14 @@ public:
     // The measurement at sample P. Nothing when it cannot be formed: no nominal frequency, samples without
     // a positive spacing, less than one sample per period, or a record too short for the window.
     std::optional<TCurrentValues> CalcCurrentValues(std::size_t P, double& Angle) const;
+
+    // The fundamental alone at P: Current1 and Angle exactly as CalcCurrentValues gives them, for a quarter
+    // of the work (phasors of many samples).
+    std::optional<double> CalcCurrent1(std::size_t P, double& Angle) const;
+
+    // Orders 1 … H at P by the same sums (so orders 1, 2, 3 and 5 equal Current1, 2, 3 and 5), and the
+    // window's mean in Dc. Nothing when the measurement cannot be formed; H is not limited here.
+    std::optional<std::vector<THarmonic>> CalcHarmonics(std::size_t P, std::size_t H, double& Dc) const;
 
     // Samples per period at P and the index of the window's last sample; false when there is no window.
     bool Window(std::size_t P, std::size_t& N, std::size_t& End) const;
