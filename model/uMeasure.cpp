@@ -155,7 +155,7 @@ std::optional<double> TCurrentCalc::CalcCurrent1(std::size_t P, double& Angle) c
 }
 
 std::optional<std::vector<THarmonic>> TCurrentCalc::CalcHarmonics(std::size_t P, std::size_t H,
-                                                                 double& Dc) const {
+                                                                  double& Dc) const {
     std::size_t N, End;
     if (!Window(P, N, End)) return std::nullopt;
     const auto holder = SpectrumTable(N, H);

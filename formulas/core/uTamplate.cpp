@@ -464,12 +464,15 @@ void TTamplate::InpGetValue(TFormulaProgram* Sender, const TIdentifier& Identifi
 
 // ---- The template object ----
 
+QString TamplateFileName(const QString& FileName) {
+    const QFileInfo info(FileName);
+    return info.isFile() && info.suffix() == QLatin1String("cve") ? FileName
+                                                                  : FileName + QStringLiteral(".cve");
+}
+
 TTamplate::TTamplate(const QString& FileName) : fFileName(FileName) {
     if (FileName.isEmpty()) throw Exception(QStringLiteral("FileName is impty"));
-    const QFileInfo info(FileName);
-    const QString name =
-        info.isFile() && info.suffix() == QLatin1String("cve") ? FileName : FileName + QStringLiteral(".cve");
-    fIni = std::make_unique<TIniFile>(name, true);
+    fIni = std::make_unique<TIniFile>(TamplateFileName(FileName), true);
     Inp.OnGetValue = [this](TFormulaProgram* Sender, const TIdentifier& Identifier, TVariant& Value,
                             TFormulaArgs Args,
                             bool& Done) { InpGetValue(Sender, Identifier, Value, Args, Done); };

@@ -43,6 +43,10 @@ struct TSavedChart {
     QString FormulaAngle;
 };
 
+// The template file of the record FileName (its path without extension): FileName itself when it is an
+// existing ".cve" file, else FileName + ".cve".
+QString TamplateFileName(const QString& FileName);
+
 // Computed charts re-created from one template file at most: a file can hold anything.
 constexpr int MaxSavedCharts = 64;
 

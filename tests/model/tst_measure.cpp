@@ -168,8 +168,8 @@ private Q_SLOTS:
                    rng.bounded(1.0);
         });
         TCurrentCalc calc(ch.Time.data(), ch.Column, 50);
-        for (std::size_t p : {std::size_t(0), std::size_t(39), std::size_t(40), std::size_t(217),
-                              std::size_t(399)}) {
+        for (std::size_t p :
+             {std::size_t(0), std::size_t(39), std::size_t(40), std::size_t(217), std::size_t(399)}) {
             double angle = 0, angle1 = 0, dc = 0;
             const auto v = calc.CalcCurrentValues(p, angle);
             const auto one = calc.CalcCurrent1(p, angle1);

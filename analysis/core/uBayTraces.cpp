@@ -1,0 +1,157 @@
+#include "uBayTraces.h"
+
+#include "uParallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char* const Keys[TraceKindCount] = {"U1", "U2",  "3U0", "I1",  "I2",  "3I0", "P",
+                                          "Q",  "ZAB", "ZBC", "ZCA", "ZAG", "ZBG", "ZCG"};
+
+bool IsLoop(TTraceKind Kind) {
+    return Kind >= tkZAB;
+}
+TLoop LoopOf(TTraceKind Kind) {
+    return static_cast<TLoop>(Kind - tkZAB);
+}
+
+// The slots a trace reads.
+std::vector<int> TraceSlots(const TBay& Bay, TTraceKind Kind) {
+    switch (Kind) {
+    case tkU1:
+    case tkU2:
+    case tk3U0:
+        return {bsUa, bsUb, bsUc};
+    case tk3I0:
+        if (Bay.Has(bsIn)) return {bsIn};
+        [[fallthrough]];
+    case tkI1:
+    case tkI2:
+        return {bsIa, bsIb, bsIc};
+    case tkP:
+    case tkQ:
+        return {bsUa, bsUb, bsUc, bsIa, bsIb, bsIc};
+    default:
+        return LoopSlots(Bay, LoopOf(Kind));
+    }
+}
+
+} // namespace
+
+QString TraceKey(TTraceKind Kind) {
+    return QString::fromLatin1(Keys[Kind]);
+}
+
+std::optional<TTraceKind> TraceFromKey(const QString& Key) {
+    for (int k = 0; k < TraceKindCount; ++k)
+        if (Key.trimmed().compare(QLatin1String(Keys[k]), Qt::CaseInsensitive) == 0)
+            return static_cast<TTraceKind>(k);
+    return std::nullopt;
+}
+
+QString TraceCaption(TTraceKind Kind) {
+    if (Kind == tkP || Kind == tkQ) return TraceKey(Kind);
+    if (IsLoop(Kind)) return QStringLiteral("|Z %1|").arg(LoopName(LoopOf(Kind)));
+    return QLatin1Char('|') + TraceKey(Kind) + QLatin1Char('|');
+}
+
+QString TraceUnit(TTraceKind Kind) {
+    if (Kind <= tk3U0) return QStringLiteral("В");
+    if (Kind <= tk3I0) return QStringLiteral("А");
+    if (Kind == tkP) return QStringLiteral("Вт");
+    if (Kind == tkQ) return QStringLiteral("вар");
+    return QStringLiteral("Ом");
+}
+
+QString TraceName(TTraceKind Kind, const QString& Bay) {
+    return TraceCaption(Kind) + QLatin1Char(' ') + Bay;
+}
+
+bool TraceAvailable(const TBay& Bay, TTraceKind Kind) {
+    for (int s : TraceSlots(Bay, Kind))
+        if (!Bay.Has(s)) return false;
+    return true;
+}
+
+std::optional<double> TraceValue(TTraceKind Kind, const TBayPhasors& At, TPhasor K0) {
+    switch (Kind) {
+    case tkU1:
+    case tkU2:
+    case tk3U0:
+    case tkI1:
+    case tkI2: {
+        const std::optional<TSequence> s = Symmetrical(At, Kind <= tk3U0 ? bsUa : bsIa);
+        if (!s) return std::nullopt;
+        const int k = (Kind - tkU1) % 3;
+        return k == 0 ? std::abs(s->X1) : k == 1 ? std::abs(s->X2) : 3 * std::abs(s->X0);
+    }
+    case tk3I0:
+        if (At.Given[bsIn]) return At.X[bsIn] ? std::optional(std::abs(*At.X[bsIn])) : std::nullopt;
+        if (!At.X[bsIa] || !At.X[bsIb] || !At.X[bsIc]) return std::nullopt;
+        return std::abs(*At.X[bsIa] + *At.X[bsIb] + *At.X[bsIc]);
+    case tkP:
+    case tkQ: {
+        const auto power = BayPower(At);
+        if (!power) return std::nullopt;
+        return Kind == tkP ? (*power)[3].P : (*power)[3].Q;
+    }
+    default: {
+        const std::optional<TLoopValues> values = LoopValues(At, LoopOf(Kind), K0);
+        if (!values) return std::nullopt;
+        const std::optional<TPhasor> z = LoopImpedance(*values);
+        return z ? std::optional(std::abs(*z)) : std::nullopt;
+    }
+    }
+}
+
+bool ComputeBayTraces(const TBayReader& Reader, const std::vector<TTraceKind>& Kinds, TPhasor K0,
+                      std::vector<TColumnBuffer<double>>& Out, const std::function<void()>& Tick,
+                      const std::atomic<bool>* Cancel, int Threads) {
+    const std::size_t rows = Reader.Rows();
+    Out.clear();
+    for (std::size_t k = 0; k < Kinds.size(); ++k) Out.emplace_back(rows);
+    std::vector<int> slots;
+    for (TTraceKind kind : Kinds)
+        for (int s : TraceSlots(Reader.Bay(), kind))
+            if (std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
+    constexpr std::size_t Segment = 1 << 16;
+    const std::size_t segments = (rows + Segment - 1) / Segment;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    RunParallel(
+        segments, Threads,
+        [&](std::size_t t) {
+            if (Cancel && Cancel->load(std::memory_order_relaxed)) return;
+            const std::size_t from = t * Segment, count = std::min(Segment, rows - from);
+            std::vector<double> rms(count), angle(count);
+            std::vector<std::vector<TPhasor>> x(BaySlotCount);
+            for (int s : slots) {
+                const TCurrentCalc* calc = Reader.Calc(s);
+                if (!calc) continue;
+                double* const out[5] = {rms.data(), nullptr, nullptr, nullptr, angle.data()};
+                calc->FillSeries(from, from + count, out);
+                auto& run = x[static_cast<std::size_t>(s)];
+                run.resize(count);
+                const double factor = Reader.Factor(s);
+                for (std::size_t i = 0; i < count; ++i)
+                    run[i] = std::isnan(rms[i]) ? TPhasor(nan, 0) : PhasorOf(rms[i], angle[i]) * factor;
+            }
+            TBayPhasors at;
+            for (int s = 0; s < BaySlotCount; ++s)
+                at.Given[static_cast<std::size_t>(s)] = Reader.Bay().Has(s);
+            for (std::size_t i = 0; i < count; ++i) {
+                for (int s : slots) {
+                    const auto& run = x[static_cast<std::size_t>(s)];
+                    at.X[static_cast<std::size_t>(s)] =
+                        run.empty() || std::isnan(run[i].real()) ? std::nullopt : std::optional(run[i]);
+                }
+                for (std::size_t k = 0; k < Kinds.size(); ++k)
+                    Out[k][from + i] = TraceValue(Kinds[k], at, K0).value_or(nan);
+            }
+        },
+        Tick);
+    return !(Cancel && Cancel->load());
+}
