@@ -129,7 +129,10 @@ TNameParts SplitName(const QString& Name) {
     const QString core = TrimSeparators(s.left(s.size() - digits));
     TNameParts parts;
     QString rest = core;
-    if (!core.isEmpty() && core.back().isLetter()) {
+    // "VDC", "IDC": direct current, not phase C.
+    const bool direct =
+        core.size() >= 3 && core.right(2).compare(QLatin1String("DC"), Qt::CaseInsensitive) == 0;
+    if (!core.isEmpty() && core.back().isLetter() && !direct) {
         parts.Phase = PhaseLetter(core.back());
         if (parts.Phase != TPhase::None) rest.chop(1);
     }

@@ -24,6 +24,8 @@
 #include <system_error>
 #include <vector>
 
+int RunFault(const std::vector<std::string>& args); // fault.cpp
+
 namespace {
 
 constexpr const char* kUsage =
@@ -63,6 +65,7 @@ constexpr const char* kUsage =
     "                            status numbers continuing the analog ones, 4-field status lines,\n"
     "                            trailing blank lines and SUB bytes (in an ASCII data file too)\n"
     "        --cff               one NAME.cff file (CFG, INF, HDR and DAT sections)\n"
+    "  wavelook-gen fault OUTDIR --name NAME --distance KM [options]  (see wavelook-gen fault --help)\n"
     "  wavelook-gen --help\n"
     "      Print this text.\n"
     "\n"
@@ -771,6 +774,7 @@ std::filesystem::path prepareDir(const std::string& dir) {
 }
 
 int run(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "fault") return RunFault(args);
     for (const std::string& a : args)
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
