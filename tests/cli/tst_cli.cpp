@@ -10,23 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "uCliRun.h"
+
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
 
 namespace {
-
-struct TRun {
-    int Code = -1;
-    QByteArray Out, Err;
-};
-
-TRun Cli(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_CLI), Arguments);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
 
 const QString Sample = QStringLiteral(WAVELOOK_SAMPLES "/sample.cfg");
 

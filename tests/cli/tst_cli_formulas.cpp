@@ -11,22 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "uCliRun.h"
+
 #include <cmath>
 
 namespace {
-
-struct TRun {
-    int Code = -1;
-    QByteArray Out, Err;
-    QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
-};
-
-TRun Cli(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_CLI), Arguments);
-    p.waitForFinished(120000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
 
 // Row r of channel A is A(r) = 10 - r % 21 (10 down to -10), of B is 3; 1000 Hz, 50 Hz, A limited to ±10.
 int A(int Row) {
