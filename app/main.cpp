@@ -1,5 +1,6 @@
 // Wavelook: a viewer of COMTRADE disturbance records.
 
+#include "uAnalysis.h"
 #include "uChlView.h"
 #include "uCustomSeries.h"
 #include "uDm.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         InstallChlView(main);
         InstallPrint(main);
         InstallRoundOscil(main);
+        InstallAnalysis(main);
         main.show();
         // Files named on the command line open at start, as a file manager's "Open with" does.
         const QStringList files = QApplication::arguments().mid(1);

@@ -259,8 +259,8 @@ void TfrmMain::CreateMenus() {
     zoom->addActions({actYZoomReset, actYZoomIn, actYZoomOut});
     zoom->addSeparator();
     zoom->addActions({actXZoomIn, actXZoomOut, actXZoomReset});
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("Инструменты"));
-    tools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
+    mnuTools = menuBar()->addMenu(QStringLiteral("Инструменты"));
+    mnuTools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
 
     pmAchl = new QMenu(this);
     pmAchl->setObjectName(QStringLiteral("pmAchl"));

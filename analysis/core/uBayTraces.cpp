@@ -67,6 +67,18 @@ QString TraceUnit(TTraceKind Kind) {
     return QStringLiteral("Ом");
 }
 
+TTraceUnit TraceUnitFor(TTraceKind Kind, double LargestAbs) {
+    // Prefixes from 10^-3 on, the lowest and highest one usual for each quantity.
+    static const char16_t* const prefixes[] = {u"м", u"", u"к", u"М", u"Г"};
+    const bool power = Kind == tkP || Kind == tkQ;
+    const int lowest = IsLoop(Kind) ? 0 : 1, highest = power ? 4 : IsLoop(Kind) ? 2 : 3;
+    int k = 1;
+    if (std::isfinite(LargestAbs) && LargestAbs > 0)
+        k = std::clamp(static_cast<int>(std::floor(std::log10(LargestAbs) / 3)) + 1, lowest, highest);
+    const QString prefix = QString::fromUtf16(prefixes[k]);
+    return {prefix + TraceUnit(Kind), std::pow(1000.0, k - 1)};
+}
+
 QString TraceName(TTraceKind Kind, const QString& Bay) {
     return TraceCaption(Kind) + QLatin1Char(' ') + Bay;
 }

@@ -37,6 +37,15 @@ std::optional<TTraceKind> TraceFromKey(const QString& Key);
 QString TraceCaption(TTraceKind Kind);
 // "В", "А", "Вт", "вар", "Ом".
 QString TraceUnit(TTraceKind Kind);
+// The unit a trace is shown in: the base unit with the decimal prefix that brings its largest value
+// LargestAbs into [1, 1000) ("кВ", "МВт", "мОм" …), within the prefixes usual for the quantity. Values
+// divided by Divisor are in Unit.
+struct TTraceUnit {
+    QString Unit;
+    double Divisor = 1.0;
+};
+TTraceUnit TraceUnitFor(TTraceKind Kind, double LargestAbs);
+
 // The chart's channel name: the caption and the bay's name.
 QString TraceName(TTraceKind Kind, const QString& Bay);
 // The bay has every channel the trace reads.
