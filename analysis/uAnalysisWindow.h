@@ -69,7 +69,10 @@ template <typename T> T* OpenAnalysisWindow(TfrmOscil* Oscil) {
     TRecordAnalysis* analysis = AnalysisForCommand(Oscil);
     if (!analysis) return nullptr;
     QWidget* owner = OscilWidget(Oscil);
-    T* window = owner->findChild<T*>(QString(), Qt::FindDirectChildrenOnly);
+    // A closed window is hidden until it goes: it does not count.
+    T* window = nullptr;
+    for (T* open : owner->findChildren<T*>(QString(), Qt::FindDirectChildrenOnly))
+        if (open->isVisible()) window = open;
     if (!window) window = new T(*analysis, owner);
     window->show();
     window->raise();

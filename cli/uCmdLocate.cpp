@@ -66,7 +66,7 @@ int Locate(const TCliArgs& Args) {
 
 const TCliRegistrar Registrar(
     {.Name = QStringLiteral("locate"),
-     .Usage = QStringLiteral("locate ФАЙЛ --time МС --loop AB|BC|CA|AG|BG|CG --z1 R,X --z0 R,X --length КМ "
+     .Usage = QStringLiteral("locate ФАЙЛ --time МС [--loop AB|BC|CA|AG|BG|CG] --z1 R,X --z0 R,X --length КМ "
                              "[--prefault МС] [--k0 RE,IM] ") +
               BayUsage(),
      .ValueOptions = QStringList{QStringLiteral("time"), QStringLiteral("loop"), QStringLiteral("z1"),

@@ -179,9 +179,10 @@ std::optional<std::vector<THarmonic>> TCurrentCalc::CalcHarmonics(std::size_t P,
     return out;
 }
 
-void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Out[5]) const {
+template <int H, typename TEmit>
+void TCurrentCalc::Slide(std::size_t From, std::size_t To, TEmit Emit) const {
     double sums[8];
-    // Rotation by one sample of each harmonic: the window's sums move forward as
+    // Rotation by one sample of each of the first H harmonics (1, 2, 3, 5): the window's sums move forward as
     // Z(P) = e^(-jhω)·Z(P-1) + y[P] - y[P-N].
     double rotCos[4], rotSin[4];
     std::size_t lastN = 0, lastEnd = 0, steps = 0;
@@ -190,14 +191,13 @@ void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Ou
         std::size_t N, End;
         const std::size_t o = P - From;
         if (!Window(P, N, End)) {
-            for (int k = 0; k < 5; ++k)
-                if (Out[k]) Out[k][o] = NaN;
+            Emit(o, nullptr, 0);
             have = false;
             continue;
         }
         if (have && N == lastN && End == lastEnd + 1 && steps < N) {
             const double dy = fColumn.Value(End) - fColumn.Value(End - N);
-            for (int h = 0; h < 4; ++h) {
+            for (int h = 0; h < H; ++h) {
                 const double a = sums[2 * h], b = sums[2 * h + 1];
                 sums[2 * h] = a * rotCos[h] + b * rotSin[h] + dy;
                 sums[2 * h + 1] = b * rotCos[h] - a * rotSin[h];
@@ -207,7 +207,7 @@ void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Ou
             DirectSums(End, N, sums);
             if (N != lastN) {
                 const double omega = (360 / static_cast<double>(N)) * DegToRad;
-                for (int h = 0; h < 4; ++h) {
+                for (int h = 0; h < H; ++h) {
                     rotCos[h] = std::cos(Harmonics[h] * omega);
                     rotSin[h] = std::sin(Harmonics[h] * omega);
                 }
@@ -217,14 +217,32 @@ void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Ou
         }
         lastN = N;
         lastEnd = End;
+        Emit(o, sums, N);
+    }
+}
+
+void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Out[5]) const {
+    Slide<4>(From, To, [Out](std::size_t o, const double* Sums, std::size_t N) {
+        if (!Sums) {
+            for (int k = 0; k < 5; ++k)
+                if (Out[k]) Out[k][o] = NaN;
+            return;
+        }
         double angle;
-        const TCurrentValues v = CurrentsFromSums(sums, N, angle);
+        const TCurrentValues v = CurrentsFromSums(Sums, N, angle);
         if (Out[0]) Out[0][o] = v.Current1;
         if (Out[1]) Out[1][o] = v.Current2;
         if (Out[2]) Out[2][o] = v.Current3;
         if (Out[3]) Out[3][o] = v.Current5;
         if (Out[4]) Out[4][o] = angle;
-    }
+    });
+}
+
+void TCurrentCalc::FillFundamental(std::size_t From, std::size_t To, double* A, double* B) const {
+    Slide<1>(From, To, [A, B](std::size_t o, const double* Sums, std::size_t N) {
+        A[o] = Sums ? Sums[0] * 2 / static_cast<double>(N) : NaN;
+        B[o] = Sums ? Sums[1] * 2 / static_cast<double>(N) : NaN;
+    });
 }
 
 TColumnBuffer<double>& TMeasureSeries::Of(TMeasureKind Kind) {

@@ -63,6 +63,11 @@ public:
     // exactly at least once per window, so it agrees with CalcCurrentValues to rounding.
     void FillSeries(std::size_t From, std::size_t To, double* const Out[5]) const;
 
+    // The fundamental's cosine and sine parts A = Σy·cos·2/N and B = Σy·sin·2/N for samples [From, To)
+    // (NaN where there is no window), slid as FillSeries slides them: Current1 = √(A² + B²)/√2 and the angle
+    // follows from A and B by the kernel's rule.
+    void FillFundamental(std::size_t From, std::size_t To, double* A, double* B) const;
+
     // The window lengths whose tables are kept: a record whose sample spacing varies meets a new length
     // at many samples, and the tables of a low frequency are megabytes each.
     static constexpr std::size_t MaxTables = 4;
@@ -75,6 +80,8 @@ private:
     // last. Shared, so a table in use stays alive when another thread drops it from the cache.
     TTable Table(std::size_t N) const;
     void DirectSums(std::size_t End, std::size_t N, double Sums[8]) const;
+    // The sums of the first H harmonics slid from sample to sample; Emit(offset, sums or nullptr, N).
+    template <int H, typename TEmit> void Slide(std::size_t From, std::size_t To, TEmit Emit) const;
 
     const std::int32_t* fTime;
     const TAnalogColumn& fColumn;

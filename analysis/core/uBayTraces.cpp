@@ -3,6 +3,7 @@
 #include "uParallel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -89,35 +90,59 @@ bool TraceAvailable(const TBay& Bay, TTraceKind Kind) {
     return true;
 }
 
-std::optional<double> TraceValue(TTraceKind Kind, const TBayPhasors& At, TPhasor K0) {
+namespace {
+
+// What the traces of one sample are made of, each formed once for all the traces that need it.
+struct TTraceInputs {
+    const TBayPhasors* At = nullptr;
+    TPhasor K0;
+    std::optional<TSequence> U, I;
+    std::optional<std::array<TPower, 4>> Power;
+};
+
+TTraceInputs Inputs(const TBayPhasors& At, TPhasor K0, bool U, bool I, bool Power) {
+    TTraceInputs in{&At, K0, std::nullopt, std::nullopt, std::nullopt};
+    if (U) in.U = Symmetrical(At, bsUa);
+    if (I) in.I = Symmetrical(At, bsIa);
+    if (Power) in.Power = BayPower(At);
+    return in;
+}
+
+std::optional<double> ValueOf(TTraceKind Kind, const TTraceInputs& In) {
+    const TBayPhasors& at = *In.At;
     switch (Kind) {
     case tkU1:
     case tkU2:
     case tk3U0:
     case tkI1:
     case tkI2: {
-        const std::optional<TSequence> s = Symmetrical(At, Kind <= tk3U0 ? bsUa : bsIa);
+        const std::optional<TSequence>& s = Kind <= tk3U0 ? In.U : In.I;
         if (!s) return std::nullopt;
         const int k = (Kind - tkU1) % 3;
         return k == 0 ? std::abs(s->X1) : k == 1 ? std::abs(s->X2) : 3 * std::abs(s->X0);
     }
     case tk3I0:
-        if (At.Given[bsIn]) return At.X[bsIn] ? std::optional(std::abs(*At.X[bsIn])) : std::nullopt;
-        if (!At.X[bsIa] || !At.X[bsIb] || !At.X[bsIc]) return std::nullopt;
-        return std::abs(*At.X[bsIa] + *At.X[bsIb] + *At.X[bsIc]);
+        if (at.Given[bsIn]) return at.X[bsIn] ? std::optional(std::abs(*at.X[bsIn])) : std::nullopt;
+        if (!at.X[bsIa] || !at.X[bsIb] || !at.X[bsIc]) return std::nullopt;
+        return std::abs(*at.X[bsIa] + *at.X[bsIb] + *at.X[bsIc]);
     case tkP:
-    case tkQ: {
-        const auto power = BayPower(At);
-        if (!power) return std::nullopt;
-        return Kind == tkP ? (*power)[3].P : (*power)[3].Q;
-    }
+    case tkQ:
+        if (!In.Power) return std::nullopt;
+        return Kind == tkP ? (*In.Power)[3].P : (*In.Power)[3].Q;
     default: {
-        const std::optional<TLoopValues> values = LoopValues(At, LoopOf(Kind), K0);
+        const std::optional<TLoopValues> values = LoopValues(at, LoopOf(Kind), In.K0);
         if (!values) return std::nullopt;
         const std::optional<TPhasor> z = LoopImpedance(*values);
         return z ? std::optional(std::abs(*z)) : std::nullopt;
     }
     }
+}
+
+} // namespace
+
+std::optional<double> TraceValue(TTraceKind Kind, const TBayPhasors& At, TPhasor K0) {
+    return ValueOf(Kind,
+                   Inputs(At, K0, Kind <= tk3U0, Kind == tkI1 || Kind == tkI2, Kind == tkP || Kind == tkQ));
 }
 
 bool ComputeBayTraces(const TBayReader& Reader, const std::vector<TTraceKind>& Kinds, TPhasor K0,
@@ -130,6 +155,12 @@ bool ComputeBayTraces(const TBayReader& Reader, const std::vector<TTraceKind>& K
     for (TTraceKind kind : Kinds)
         for (int s : TraceSlots(Reader.Bay(), kind))
             if (std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
+    bool needU = false, needI = false, needPower = false;
+    for (TTraceKind kind : Kinds) {
+        needU = needU || kind <= tk3U0;
+        needI = needI || kind == tkI1 || kind == tkI2;
+        needPower = needPower || kind == tkP || kind == tkQ;
+    }
     constexpr std::size_t Segment = 1 << 16;
     const std::size_t segments = (rows + Segment - 1) / Segment;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -138,30 +169,20 @@ bool ComputeBayTraces(const TBayReader& Reader, const std::vector<TTraceKind>& K
         [&](std::size_t t) {
             if (Cancel && Cancel->load(std::memory_order_relaxed)) return;
             const std::size_t from = t * Segment, count = std::min(Segment, rows - from);
-            std::vector<double> rms(count), angle(count);
             std::vector<std::vector<TPhasor>> x(BaySlotCount);
-            for (int s : slots) {
-                const TCurrentCalc* calc = Reader.Calc(s);
-                if (!calc) continue;
-                double* const out[5] = {rms.data(), nullptr, nullptr, nullptr, angle.data()};
-                calc->FillSeries(from, from + count, out);
-                auto& run = x[static_cast<std::size_t>(s)];
-                run.resize(count);
-                const double factor = Reader.Factor(s);
-                for (std::size_t i = 0; i < count; ++i)
-                    run[i] = std::isnan(rms[i]) ? TPhasor(nan, 0) : PhasorOf(rms[i], angle[i]) * factor;
-            }
+            for (int s : slots) Reader.Phasors(s, from, count, x[static_cast<std::size_t>(s)]);
             TBayPhasors at;
             for (int s = 0; s < BaySlotCount; ++s)
                 at.Given[static_cast<std::size_t>(s)] = Reader.Bay().Has(s);
             for (std::size_t i = 0; i < count; ++i) {
                 for (int s : slots) {
-                    const auto& run = x[static_cast<std::size_t>(s)];
+                    const TPhasor v = x[static_cast<std::size_t>(s)][i];
                     at.X[static_cast<std::size_t>(s)] =
-                        run.empty() || std::isnan(run[i].real()) ? std::nullopt : std::optional(run[i]);
+                        std::isnan(v.real()) ? std::nullopt : std::optional(v);
                 }
+                const TTraceInputs in = Inputs(at, K0, needU, needI, needPower);
                 for (std::size_t k = 0; k < Kinds.size(); ++k)
-                    Out[k][from + i] = TraceValue(Kinds[k], at, K0).value_or(nan);
+                    Out[k][from + i] = ValueOf(Kinds[k], in).value_or(nan);
             }
         },
         Tick);

@@ -19,13 +19,6 @@ bool EarthLoop(TLoop Loop) {
 
 constexpr std::size_t Chunk = 4096;
 
-// RMS of the fundamental of a slot for samples [From, From + Count), sliding the kernel's sums.
-void Current1Run(const TCurrentCalc& Calc, std::size_t From, std::size_t Count, double* Current1,
-                 double* Angle) {
-    double* const out[5] = {Current1, nullptr, nullptr, nullptr, Angle};
-    Calc.FillSeries(From, From + Count, out);
-}
-
 } // namespace
 
 QString LoopName(TLoop Loop) {
@@ -165,14 +158,15 @@ std::optional<std::size_t> FirstPickup(const TBayReader& Reader, std::size_t Fro
         limit.push_back(2 * *before);
     }
     if (slots.empty()) return std::nullopt;
-    std::vector<double> rms(Chunk);
+    std::vector<TPhasor> x;
     for (std::size_t from = From; from < Reader.Rows(); from += Chunk) {
         const std::size_t count = std::min(Chunk, Reader.Rows() - from);
         std::size_t first = count;
         for (std::size_t k = 0; k < slots.size(); ++k) {
-            Current1Run(*Reader.Calc(slots[k]), from, count, rms.data(), nullptr);
+            Reader.Phasors(slots[k], from, count, x);
+            // Compared in the kernel's own units: the factor scales both sides alike.
             for (std::size_t i = 0; i < first; ++i)
-                if (rms[i] > limit[k]) {
+                if (std::abs(x[i]) > limit[k] * Reader.Factor(slots[k])) {
                     first = i;
                     break;
                 }
@@ -190,15 +184,21 @@ std::optional<std::size_t> PreFaultSample(const TBayReader& Reader) {
     return *pickup - n;
 }
 
-std::vector<TTrajectoryPoint> LoopTrajectory(const TBayReader& Reader, TLoop Loop, TPhasor K0,
-                                             std::size_t From, std::size_t To, std::size_t MaxPoints) {
-    std::vector<TTrajectoryPoint> points;
+std::vector<std::vector<TTrajectoryPoint>> LoopTrajectories(const TBayReader& Reader,
+                                                            const std::vector<TLoop>& Loops, TPhasor K0,
+                                                            std::size_t From, std::size_t To,
+                                                            std::size_t MaxPoints) {
+    std::vector<std::vector<TTrajectoryPoint>> points(Loops.size());
     if (Reader.Rows() == 0 || From > To || From >= Reader.Rows()) return points;
     To = std::min(To, Reader.Rows() - 1);
     const std::size_t span = To - From + 1;
     const std::size_t stride =
         MaxPoints == 0 ? 1 : std::max<std::size_t>(1, (span + MaxPoints - 1) / MaxPoints);
-    const std::vector<int> slots = LoopSlots(Reader.Bay(), Loop);
+    // Every channel the loops read, each read once for all of them.
+    std::vector<int> slots;
+    for (TLoop loop : Loops)
+        for (int s : LoopSlots(Reader.Bay(), loop))
+            if (std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
     TBayPhasors at;
     for (int s = 0; s < BaySlotCount; ++s) at.Given[static_cast<std::size_t>(s)] = Reader.Bay().Has(s);
     const double period = Reader.Frequency() > 0 ? 1e6 / Reader.Frequency() : 0.0;
@@ -207,29 +207,24 @@ std::vector<TTrajectoryPoint> LoopTrajectory(const TBayReader& Reader, TLoop Loo
     auto add = [&](std::size_t Index) {
         TTrajectoryPoint p;
         p.Index = Index;
-        if (const auto values = LoopValues(at, Loop, K0)) p.Z = LoopImpedance(*values);
-        // Half a sample short of a period still counts, so rounding never skips a dot.
+        // A little short of a period still counts, so rounding never skips a dot.
         if (!lastDot || (period > 0 && time[Index] - *lastDot >= period * 0.999)) {
             p.Dot = true;
             lastDot = time[Index];
         }
-        points.push_back(p);
+        for (std::size_t l = 0; l < Loops.size(); ++l) {
+            const auto values = LoopValues(at, Loops[l], K0);
+            p.Z = values ? LoopImpedance(*values) : std::nullopt;
+            points[l].push_back(p);
+        }
     };
-    points.reserve(span / stride + 2);
+    for (auto& p : points) p.reserve(span / stride + 2);
     if (stride == 1) {
         // Every sample: the kernel's sums slide from one to the next.
-        std::vector<double> rms(Chunk), angle(Chunk);
         std::vector<std::vector<TPhasor>> x(BaySlotCount);
         for (std::size_t from = From; from <= To; from += Chunk) {
             const std::size_t count = std::min(Chunk, To + 1 - from);
-            for (int s : slots) {
-                auto& run = x[static_cast<std::size_t>(s)];
-                run.assign(count, TPhasor(std::numeric_limits<double>::quiet_NaN(), 0));
-                if (!Reader.Calc(s)) continue;
-                Current1Run(*Reader.Calc(s), from, count, rms.data(), angle.data());
-                for (std::size_t i = 0; i < count; ++i)
-                    if (!std::isnan(rms[i])) run[i] = PhasorOf(rms[i], angle[i]) * Reader.Factor(s);
-            }
+            for (int s : slots) Reader.Phasors(s, from, count, x[static_cast<std::size_t>(s)]);
             for (std::size_t i = 0; i < count; ++i) {
                 for (int s : slots) {
                     const TPhasor v = x[static_cast<std::size_t>(s)][i];
@@ -248,6 +243,11 @@ std::vector<TTrajectoryPoint> LoopTrajectory(const TBayReader& Reader, TLoop Loo
         if (index == To) break;
     }
     return points;
+}
+
+std::vector<TTrajectoryPoint> LoopTrajectory(const TBayReader& Reader, TLoop Loop, TPhasor K0,
+                                             std::size_t From, std::size_t To, std::size_t MaxPoints) {
+    return std::move(LoopTrajectories(Reader, {Loop}, K0, From, To, MaxPoints).front());
 }
 
 std::optional<std::size_t> FirstEntry(const std::vector<TTrajectoryPoint>& Points,

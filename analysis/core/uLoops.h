@@ -66,6 +66,11 @@ struct TTrajectoryPoint {
 };
 std::vector<TTrajectoryPoint> LoopTrajectory(const TBayReader& Reader, TLoop Loop, TPhasor K0,
                                              std::size_t From, std::size_t To, std::size_t MaxPoints = 0);
+// The trajectories of several loops over the same samples, each channel read once for all.
+std::vector<std::vector<TTrajectoryPoint>> LoopTrajectories(const TBayReader& Reader,
+                                                            const std::vector<TLoop>& Loops, TPhasor K0,
+                                                            std::size_t From, std::size_t To,
+                                                            std::size_t MaxPoints = 0);
 // The first point of a trajectory inside a characteristic; nothing when none is.
 std::optional<std::size_t> FirstEntry(const std::vector<TTrajectoryPoint>& Points,
                                       const std::function<bool(double R, double X)>& Inside);

@@ -3,6 +3,7 @@
 #include "uCmplx.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -16,6 +17,10 @@ const TPhasor OpA2(-0.5, -0.86602540378443864676);
 TPhasor PhasorOf(double Current1, double Angle) {
     if (Angle == NoAngle) return {};
     return {Current1 * std::cos(Angle * DegToRad), Current1 * std::sin(Angle * DegToRad)};
+}
+
+TPhasor PhasorFromParts(double A, double B) {
+    return TPhasor(B, A) / std::sqrt(2.0);
 }
 
 std::optional<double> PhasorAngle(TPhasor X) {
@@ -56,6 +61,21 @@ std::optional<TPhasor> TBayReader::Phasor(int Slot, std::size_t P) const {
     const std::optional<double> rms = calc->CalcCurrent1(P, angle);
     if (!rms) return std::nullopt;
     return PhasorOf(*rms, angle) * Factor(Slot);
+}
+
+void TBayReader::Phasors(int Slot, std::size_t From, std::size_t Count, std::vector<TPhasor>& Out) const {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TCurrentCalc* calc = Calc(Slot);
+    if (!calc) {
+        Out.assign(Count, TPhasor(nan, 0));
+        return;
+    }
+    std::vector<double> a(Count), b(Count);
+    calc->FillFundamental(From, From + Count, a.data(), b.data());
+    Out.resize(Count);
+    const double factor = Factor(Slot);
+    for (std::size_t i = 0; i < Count; ++i)
+        Out[i] = std::isnan(a[i]) ? TPhasor(nan, 0) : PhasorFromParts(a[i], b[i]) * factor;
 }
 
 TBayPhasors TBayReader::At(std::size_t P) const {

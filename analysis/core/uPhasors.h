@@ -11,10 +11,14 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // X = M·(cos φ + j·sin φ) from the kernel's RMS M and angle φ in degrees; the kernel's NoAngle (a zero
 // fundamental) gives 0.
 TPhasor PhasorOf(double Current1, double Angle);
+// The same phasor from the fundamental's cosine and sine parts A and B (TCurrentCalc::FillFundamental):
+// (B + j·A)/√2, without the arc tangent and back.
+TPhasor PhasorFromParts(double A, double B);
 // Degrees in [0, 360), counter-clockwise; nothing for the zero phasor.
 std::optional<double> PhasorAngle(TPhasor X);
 
@@ -46,6 +50,9 @@ public:
 
     TBayPhasors At(std::size_t P) const;
     std::optional<TPhasor> Phasor(int Slot, std::size_t P) const;
+    // The phasors of a slot's channel for samples [From, From + Count) into Out, sliding the kernel's sums
+    // from one sample to the next (equal to Phasor's to rounding); NaN where there is no window or channel.
+    void Phasors(int Slot, std::size_t From, std::size_t Count, std::vector<TPhasor>& Out) const;
 
 private:
     TBay fBay;

@@ -155,6 +155,14 @@ private Q_SLOTS:
         }
         QVERIFY(measured > count - 200);
         QVERIFY2(worst <= 1e-9 * largest, qPrintable(QString::number(worst / largest)));
+        // The fundamental's parts alone, slid the same way.
+        std::vector<double> a(count), b(count);
+        calc.FillFundamental(0, count, a.data(), b.data());
+        for (std::size_t p = 0; p < count; ++p) {
+            QCOMPARE(std::isnan(a[p]), std::isnan(s[0][p]));
+            if (!std::isnan(a[p]))
+                QVERIFY(std::fabs(std::hypot(a[p], b[p]) / std::sqrt(2.0) - s[0][p]) <= 1e-9 * largest);
+        }
     }
 
     // The fundamental alone and the spectrum take the readout's sums: the shared orders agree to the bit,
