@@ -53,6 +53,12 @@ TBay CliBay(const TCliArgs& Args, const TCfgFile& Cfg) {
     return bay;
 }
 
+TCliBayRecord::TCliBayRecord(const TCliArgs& Args) {
+    LoadRecord(Args, true, Cfg, Store);
+    Bay = CliBay(Args, Cfg);
+    Reader = std::make_unique<TBayReader>(Cfg, Store, Bay, CliSide(Args, Bay));
+}
+
 TSide CliSide(const TCliArgs& Args, const TBay& Bay) {
     if (!Args.Has(QStringLiteral("side")))
         return Args.Has(QStringLiteral("bay")) ? Bay.Side : TSide::Recorded;

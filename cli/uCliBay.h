@@ -5,7 +5,9 @@
 #include "uBays.h"
 #include "uCliCommon.h"
 #include "uLoops.h"
+#include "uPhasors.h"
 
+#include <memory>
 #include <optional>
 
 // "ua", "ub", "uc", "ia", "ib", "ic", "in", "bay", "side", for a command's value options.
@@ -17,6 +19,16 @@ QString BayUsage();
 // those found), then each of --ua … --in, the first analog channel with that name ("Нет канала с именем "
 // + name). Raises EUsage when neither is given.
 TBay CliBay(const TCliArgs& Args, const TCfgFile& Cfg);
+// A record read with its rows (as LoadRecord reads it), the bay the options give (CliBay) and the reader of
+// its phasors on the side they give (CliSide).
+struct TCliBayRecord {
+    explicit TCliBayRecord(const TCliArgs& Args);
+    TCfgFile Cfg;
+    TSampleStore Store;
+    TBay Bay;
+    std::unique_ptr<TBayReader> Reader;
+};
+
 // --side primary|secondary; else the bay's own side with --bay, as recorded without it.
 TSide CliSide(const TCliArgs& Args, const TBay& Bay);
 // "RE,IM" with '.' decimals; raises EUsage otherwise.

@@ -15,13 +15,10 @@ int Impedance(const TCliArgs& Args) {
     const double fromMs = CliReal(Args, QStringLiteral("from"));
     const double toMs = CliReal(Args, QStringLiteral("to"));
     if (fromMs > toMs) throw EUsage();
-    TCfgFile cfg;
-    TSampleStore store;
-    LoadRecord(Args, true, cfg, store);
-    const TBay bay = CliBay(Args, cfg);
-    const TLoop loop = CliLoop(Args, bay);
-    const TPhasor k0 = K0Of(CliLine(Args, bay));
-    const TBayReader reader(cfg, store, bay, CliSide(Args, bay));
+    const TCliBayRecord rec(Args);
+    const TSampleStore& store = rec.Store;
+    const TLoop loop = CliLoop(Args, rec.Bay);
+    const TPhasor k0 = K0Of(CliLine(Args, rec.Bay));
 
     // Every row whose time lies in [from, to]; the times of a record need not rise.
     auto inside = [&](std::size_t Row) {
@@ -40,7 +37,7 @@ int Impedance(const TCliArgs& Args) {
     WritePair(json, "k0", k0);
     json.BeginArray("points");
     if (first <= last)
-        for (const TTrajectoryPoint& p : LoopTrajectory(reader, loop, k0, first, last)) {
+        for (const TTrajectoryPoint& p : LoopTrajectory(*rec.Reader, loop, k0, first, last)) {
             if (!inside(p.Index)) continue;
             json.BeginObject();
             json.Integer("index", static_cast<std::int64_t>(p.Index));

@@ -16,14 +16,13 @@ void WriteDistance(TJsonWriter& Json, const char* Key, std::optional<double> M, 
 int Locate(const TCliArgs& Args) {
     if (!Args.Has(QStringLiteral("time"))) throw EUsage();
     const double timeMs = CliReal(Args, QStringLiteral("time"));
-    TCfgFile cfg;
-    TSampleStore store;
-    LoadRecord(Args, true, cfg, store);
-    const TBay bay = CliBay(Args, cfg);
+    const TCliBayRecord rec(Args);
+    const TSampleStore& store = rec.Store;
+    const TBay& bay = rec.Bay;
+    const TBayReader& reader = *rec.Reader;
     const TLineData line = CliLine(Args, bay);
     if (!(line.Length > 0) || !line.Z1 || (!line.Z0 && !line.K0)) throw EUsage();
     const std::size_t p = CliNearestRow(store, timeMs);
-    const TBayReader reader(cfg, store, bay, CliSide(Args, bay));
     std::optional<std::size_t> pre;
     if (Args.Has(QStringLiteral("prefault")))
         pre = CliNearestRow(store, CliReal(Args, QStringLiteral("prefault")));

@@ -9,18 +9,14 @@ namespace {
 int Sequence(const TCliArgs& Args) {
     if (!Args.Has(QStringLiteral("time"))) throw EUsage();
     const double timeMs = CliReal(Args, QStringLiteral("time"));
-    TCfgFile cfg;
-    TSampleStore store;
-    LoadRecord(Args, true, cfg, store);
-    const TBay bay = CliBay(Args, cfg);
-    const std::size_t p = CliNearestRow(store, timeMs);
-    const TBayReader reader(cfg, store, bay, CliSide(Args, bay));
-    const TBayPhasors at = reader.At(p);
+    const TCliBayRecord rec(Args);
+    const std::size_t p = CliNearestRow(rec.Store, timeMs);
+    const TBayPhasors at = rec.Reader->At(p);
 
     TJsonWriter json;
     json.BeginObject();
     json.Integer("index", static_cast<std::int64_t>(p));
-    json.Number("time_ms", store.Time[p] / 1000.0);
+    json.Number("time_ms", rec.Store.Time[p] / 1000.0);
     json.BeginObject("phases");
     const char* const phases[6] = {"ua", "ub", "uc", "ia", "ib", "ic"};
     for (int s = 0; s < 6; ++s) {
