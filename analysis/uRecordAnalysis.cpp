@@ -41,6 +41,16 @@ TIniFile* TRecordAnalysis::Ini() {
 void TRecordAnalysis::SetBays(std::vector<TBay> Bays) {
     SaveBays(*Ini(), fDoc.CfgFile(), Bays);
     fBays = std::move(Bays);
+    // A chart of a record cannot go while it is open: a trace no longer asked for is hidden, and one asked
+    // for again shows.
+    for (const auto& [name, frame] : fFrames) {
+        bool wanted = false;
+        for (const TBay& bay : fBays)
+            for (const QString& key : bay.Charts)
+                if (const auto kind = TraceFromKey(key); kind && TraceName(*kind, bay.Name) == name)
+                    wanted = true;
+        if (frame && frame->isHidden() == wanted) frame->setVisible(wanted);
+    }
     Q_EMIT BaysChanged();
     CreateTraces();
 }

@@ -100,6 +100,15 @@ private Q_SLOTS:
         QVERIFY(std::fabs(column->Value(static_cast<std::size_t>(Row(50))) - std::abs(TPhasor(4.5, 15))) <
                 0.01);
 
+        // Unticked, the trace hides; ticked again, it shows.
+        std::vector<TBay> bays = RecordAnalysis(w->ComTrade)->Bays();
+        bays[0].Charts = QStringList{"ZAG"};
+        RecordAnalysis(w->ComTrade)->SetBays(bays);
+        QVERIFY(u1->isHidden() && !z->isHidden());
+        bays[0].Charts = QStringList{"ZAG", "U1"};
+        RecordAnalysis(w->ComTrade)->SetBays(bays);
+        QVERIFY(!u1->isHidden());
+
         // Opened again: the same bays, the traces made again.
         fx.CloseAll();
         w = fx.Open(fBase);
