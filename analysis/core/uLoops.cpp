@@ -257,6 +257,17 @@ std::optional<std::size_t> FirstEntry(const std::vector<TTrajectoryPoint>& Point
     return std::nullopt;
 }
 
+bool InsideOutline(const std::vector<QPointF>& Points, double R, double X) {
+    bool inside = false;
+    for (std::size_t i = 0, j = Points.size() - 1; i < Points.size(); j = i++) {
+        const QPointF& a = Points[i];
+        const QPointF& b = Points[j];
+        if ((a.y() > X) != (b.y() > X) && R < (b.x() - a.x()) * (X - a.y()) / (b.y() - a.y()) + a.x())
+            inside = !inside;
+    }
+    return inside;
+}
+
 TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const QString& BasePath) {
     return RecordFault(Cfg, Store, RecordBays(Cfg, BasePath));
 }

@@ -5,6 +5,7 @@
 
 #include "uPhasors.h"
 
+#include <QPointF>
 #include <QString>
 
 #include <cstddef>
@@ -74,6 +75,10 @@ std::vector<std::vector<TTrajectoryPoint>> LoopTrajectories(const TBayReader& Re
 // The first point of a trajectory inside a characteristic; nothing when none is.
 std::optional<std::size_t> FirstEntry(const std::vector<TTrajectoryPoint>& Points,
                                       const std::function<bool(double R, double X)>& Inside);
+
+// Whether (R, X) lies inside the closed outline through Points (the last joined to the first), by the
+// even-odd rule: the characteristic as drawn (its points ray by ray) or the outline of the user's table.
+bool InsideOutline(const std::vector<QPointF>& Points, double R, double X);
 
 // A record's fault as batch work tells it: in the first bay with line data (length and Z1) of the
 // record's bays (RecordBays), at one period after the first pickup, with the pre-fault sample one period

@@ -3,6 +3,7 @@
 
 #include "uBayTraces.h"
 #include "uLoops.h"
+#include "uOZ_DZCore.h"
 #include "uSpectrum.h"
 
 #include <QTest>
@@ -223,6 +224,46 @@ private Q_SLOTS:
         const std::optional<TFaultType> type = FaultTypeAt(At({}, {}, {}, ia, ib, ic, in), pre);
         QCOMPARE(type ? type->Name() : QString(), name);
         QCOMPARE(type && type->Loop() ? int(*type->Loop()) : -1, loop);
+    }
+
+    // The characteristic as drawn, ray by ray, and a table's outline hold the points inside them.
+    void insideTheCharacteristic_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("r");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<bool>("inside");
+        // Polygon Rпр = 10, Фпр = 60°, Xy = 5: right edge through (10, 0), top X = 5, left R = -5.
+        QTest::newRow("polygon, middle") << int(otPoligon) << 5.0 << 2.0 << true;
+        QTest::newRow("polygon, behind the origin") << int(otPoligon) << -4.0 << -4.0 << true;
+        QTest::newRow("polygon, beyond the right edge") << int(otPoligon) << 10.5 << 0.0 << false;
+        QTest::newRow("polygon, above the top") << int(otPoligon) << 0.0 << 5.5 << false;
+        QTest::newRow("polygon, left of the left edge") << int(otPoligon) << -5.5 << 0.0 << false;
+        QTest::newRow("circle 10, inside") << int(otCircle) << 6.0 << 6.0 << true;
+        QTest::newRow("circle 10, outside") << int(otCircle) << 8.0 << -8.0 << false;
+        // Ellipse of main axis 10 along 0°, K = 0.5: through the origin and (10, 0).
+        QTest::newRow("ellipse, on its axis") << int(otEllipse) << 9.0 << 0.0 << true;
+        QTest::newRow("ellipse, behind the origin") << int(otEllipse) << -1.0 << 0.0 << false;
+        QTest::newRow("table square") << -1 << 0.5 << 0.5 << true;
+        QTest::newRow("outside the table square") << -1 << 1.5 << 0.5 << false;
+    }
+    void insideTheCharacteristic() {
+        QFETCH(int, type);
+        QFETCH(double, r);
+        QFETCH(double, x);
+        std::vector<QPointF> points{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+        if (type >= 0) {
+            TOZ_DZParams params;
+            params.Type = type;
+            params.ZWork = 10;
+            params.K = 0.5;
+            params.Rpr = 10;
+            params.Fpr = 60;
+            params.Xy = 5;
+            TOZ_DZPoints drawn;
+            ApplyOZ_DZ(params, drawn);
+            points = drawn.Points;
+        }
+        QTEST(InsideOutline(points, r, x), "inside");
     }
 
     // A known harmonic mix: the fundamental 100, order 3 of 30 and order 5 of 40 give THD 50 %; the mean
