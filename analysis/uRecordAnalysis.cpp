@@ -23,7 +23,8 @@ struct TRecordAnalysis::TJob {
 
 TRecordAnalysis::TRecordAnalysis(TComTrade& Document) : QObject(&Document), fDoc(Document) {
     setObjectName(QStringLiteral("Analysis"));
-    std::optional<std::vector<TBay>> kept = LoadBays(*Ini(), fDoc.CfgFile());
+    std::optional<std::vector<TBay>> kept =
+        Foreign().isEmpty() ? LoadBays(*Ini(), fDoc.CfgFile()) : std::nullopt;
     fBays = kept ? std::move(*kept) : FindBays(fDoc.CfgFile());
 }
 
@@ -38,7 +39,14 @@ TIniFile* TRecordAnalysis::Ini() {
     return fOwnIni.get();
 }
 
+QString TRecordAnalysis::Foreign() const {
+    TRecordTamplate* tamplate = FindTamplate(&fDoc);
+    return tamplate ? tamplate->Tamplate().ForeignEncodingHint() : QString();
+}
+
 void TRecordAnalysis::SetBays(std::vector<TBay> Bays) {
+    // A template written for another encoding is left as it is, the bays too.
+    if (const QString foreign = Foreign(); !foreign.isEmpty()) throw Exception(foreign);
     SaveBays(*Ini(), fDoc.CfgFile(), Bays);
     fBays = std::move(Bays);
     // A chart of a record cannot go while it is open: a trace no longer asked for is hidden, and one asked

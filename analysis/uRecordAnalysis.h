@@ -52,6 +52,8 @@ private:
     // The template file's store: the one the record's template object holds (a second store on the same
     // file would write over its changes), else one of our own.
     TIniFile* Ini();
+    // Why the record's template file is not used (written for another encoding); empty when it is.
+    QString Foreign() const;
     void Pump();
     void JobDone();
 

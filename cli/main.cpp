@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,7 @@ void PrintUsage() {
     for (const TCliCommand* c : commands)
         for (const QString& line : c->Usage.split(QLatin1Char('\n')))
             text += QStringLiteral("  wavelook-cli ") + line + QLatin1Char('\n');
+    text += QStringLiteral("  wavelook-cli --version\n");
     text += CommonFileOptions;
     std::fputs(text.toUtf8().constData(), stderr);
 }
@@ -24,6 +26,10 @@ void PrintUsage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("wavelook-cli %s (Qt %s)\n", WAVELOOK_VERSION, qVersion());
+        return 0;
+    }
     const TCliCommand* command = nullptr;
     if (argc >= 2)
         for (const TCliCommand& c : CliCommands())

@@ -31,7 +31,7 @@ TBay CliBay(const TCliArgs& Args, const TCfgFile& Cfg) {
         if (!ok) throw EUsage();
         QString base;
         ChekFile(Args.File, base);
-        const std::vector<TBay> bays = RecordBays(Cfg, base);
+        const std::vector<TBay> bays = RecordBays(Cfg, base, Args.Encoding);
         if (k < 1 || static_cast<std::size_t>(k) > bays.size())
             throw Exception(
                 QStringLiteral("Нет присоединения с номером %1: в записи их %2.").arg(k).arg(bays.size()));

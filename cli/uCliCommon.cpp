@@ -42,6 +42,8 @@ TCliArgs ParseCliArgs(const TCliCommand& Command, int argc, char** argv) {
             } else {
                 throw EUsage();
             }
+        } else if (Command.TakesPaths) {
+            args.Paths.append(arg);
         } else if (Command.TakesFile && args.File.isEmpty()) {
             args.File = arg;
         } else {
@@ -72,8 +74,9 @@ std::size_t CliNearestRow(const TSampleStore& Store, double TimeMs) {
     return static_cast<std::size_t>(index);
 }
 
-void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& Store) {
+void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& Store, int Threads) {
     TReadOptions options;
+    options.Threads = Threads;
     const QString point = QLocale().decimalPoint();
     if (point.size() == 1 && point[0].unicode() < 128)
         options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());

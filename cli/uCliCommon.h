@@ -23,6 +23,8 @@ struct TCliArgs {
     bool Extended = false;
     QMap<QString, QString> Values;
     QSet<QString> Flags;
+    // The files and folders of a command that takes many (TakesPaths).
+    QStringList Paths;
 
     // How to read the record, for commands that open it through the document.
     TLoadOptions LoadOptions() const { return TLoadOptions(Encoding, Extended); }
@@ -41,6 +43,8 @@ struct TCliCommand {
     QStringList FlagOptions;
     // Commands that read a record take a file argument, "--encoding" and "--extended".
     bool TakesFile = true;
+    // A command over many files and folders takes them all as arguments instead.
+    bool TakesPaths = false;
     // Position in the usage text.
     int Order = 100;
     // The exit status; a failure raises Exception with the program's own message.
@@ -65,8 +69,8 @@ TCliArgs ParseCliArgs(const TCliCommand& Command, int argc, char** argv);
 double CliReal(const TCliArgs& Args, const QString& Name);
 
 // The same steps, in the same order and with the same messages, as opening the record in a window. The
-// rows are read only when Data is set.
-void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& Store);
+// rows are read only when Data is set, on Threads worker threads (0: one per core).
+void LoadRecord(const TCliArgs& Args, bool Data, TCfgFile& Cfg, TSampleStore& Store, int Threads = 0);
 
 // The row nearest to TimeMs (milliseconds from the trigger), as a click on a chart finds it; raises the
 // message for a record without rows.

@@ -10,12 +10,6 @@
 
 namespace {
 
-// The new view of the chart: keeps what the evaluation left, whatever its outcome.
-class TCliChart : public TNewChartView {
-public:
-    void Finish(bool) override {}
-};
-
 int Formula(const TCliArgs& Args) {
     if (!Args.Has(QStringLiteral("sources")) || !Args.Has(QStringLiteral("value"))) throw EUsage();
     const QStringList names = Args.Value(QStringLiteral("sources")).split(QLatin1Char(','));
@@ -25,7 +19,7 @@ int Formula(const TCliArgs& Args) {
     LoadRecord(Args, true, cfg, store);
     TStoreViews views(cfg, store);
 
-    // One slot per name: the first analog view with exactly that name; an empty name leaves its slot empty.
+    // One slot per name, found as the template file finds its sources; an empty name leaves its slot empty.
     TAChartAr sources;
     int first = -1;
     for (const QString& name : names) {
@@ -33,9 +27,7 @@ int Formula(const TCliArgs& Args) {
             sources.push_back(nullptr);
             continue;
         }
-        int found = -1;
-        for (int i = 0; i < views.Count() && found < 0; ++i)
-            if (views.Info(i).ch_id == name) found = i;
+        const int found = TTamplate::FindChart(views, name);
         if (found < 0)
             throw Exception(QStringLiteral("Графика с именем ") + name +
                             QStringLiteral("нет в открытой осцилограмме."));
@@ -43,37 +35,20 @@ int Formula(const TCliArgs& Args) {
         sources.push_back(views.Source(found));
     }
 
-    // The new channel's description as the chart-creation dialog fills it from source 1.
-    const TAnalog& source1 = views.Info(first);
-    TAnalog analog;
-    analog.An = static_cast<std::uint32_t>(views.Count() + 1);
-    analog.ch_id = Args.Value(QStringLiteral("name"), QStringLiteral("Формула"));
-    analog.uu = source1.uu;
-    analog.a = 1;
-    analog.b = 0;
-    analog.skew = 0;
-    analog.min = source1.min;
-    analog.max = source1.max;
-    analog.primary = 1;
-    analog.secondory = 1;
-    analog.PS = source1.PS;
-    analog.ReservChanel = false;
-
-    TFormulaProgram calculate;
-    calculate.OnGetValue = [&sources](TFormulaProgram* Sender, const TIdentifier& Identifier, TVariant& Value,
-                                      TFormulaArgs FormulaArgs, bool& Done) {
-        TTamplate::CalckValue(sources, Sender, Identifier, Value, FormulaArgs, Done);
-    };
-    TCliChart chart;
-    chart.Data.Frequency = cfg.freq;
+    const TAnalog analog = NewChartInfo(views.Info(first), views.Count(),
+                                        Args.Value(QStringLiteral("name"), QStringLiteral("Формула")));
+    const QString value = Args.Value(QStringLiteral("value")).trimmed();
+    const QString angle = Args.Value(QStringLiteral("angle")).trimmed();
+    // A chart the dialog would refuse to save is not computed either.
+    TTamplate::CheckCreateChart(analog, value, angle);
+    // What the evaluation left, whatever its outcome.
+    TComputedChart data;
+    data.Frequency = cfg.freq;
+    std::vector<TChartMessage> shown;
+    const bool created = TTamplate::CalcNewChart(data, analog, sources, value, angle, shown);
     QStringList messages;
-    const TXValues x{sources[0]->Time(), sources[0]->Count()};
-    const bool created = TTamplate::CreateNewChart(
-        analog, calculate, Args.Value(QStringLiteral("value")).trimmed(),
-        Args.Value(QStringLiteral("angle")).trimmed(), x, [&chart](const TAnalog&) { return &chart; },
-        [&messages](const TChartMessage& m) { messages.append(m.Text); });
+    for (const TChartMessage& m : shown) messages.append(m.Text);
 
-    const TComputedChart& data = chart.Data;
     TJsonWriter json;
     json.BeginObject();
     json.String("name", analog.ch_id);

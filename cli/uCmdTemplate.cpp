@@ -14,15 +14,14 @@ int Template(const TCliArgs& Args) {
     QString basePath;
     ChekFile(Args.File, basePath);
     TStoreViews views(cfg, store);
-    TTamplate tamplate(basePath);
+    TTamplate tamplate(basePath, Args.Encoding);
     tamplate.fAFrameList = &views;
     tamplate.fDFrameList = &views.Digital();
     tamplate.fAddNewCht = [&views](const TAnalog& Analog) { return views.AddNewChtFrame(Analog); };
     QStringList messages;
     tamplate.OnMessage = [&messages](const TChartMessage& m) { messages.append(m.Text); };
-    tamplate.CreateSavedChart();
-    tamplate.LoadAnalogChanelView();
-    tamplate.LoadDiscretChanelView();
+    tamplate.ApplyToRecord();
+    if (const QString hint = tamplate.ForeignEncodingHint(); !hint.isEmpty()) messages.append(hint);
 
     TJsonWriter json;
     json.BeginObject();

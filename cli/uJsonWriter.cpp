@@ -4,16 +4,21 @@
 #include <cmath>
 #include <cstdio>
 
+void TJsonWriter::Break() {
+    if (fCompact) return;
+    fOut += '\n';
+    fOut.append(fFirst.size() * 2, ' ');
+}
+
 void TJsonWriter::Prefix(const char* Key) {
     if (!fFirst.empty()) {
         if (!fFirst.back()) fOut += ',';
         fFirst.back() = false;
-        fOut += '\n';
-        fOut.append(fFirst.size() * 2, ' ');
+        Break();
     }
     if (Key) {
         Quote(Key);
-        fOut += ": ";
+        fOut += fCompact ? ":" : ": ";
     }
 }
 
@@ -59,10 +64,7 @@ void TJsonWriter::BeginObject(const char* Key) {
 void TJsonWriter::EndObject() {
     const bool empty = fFirst.back();
     fFirst.pop_back();
-    if (!empty) {
-        fOut += '\n';
-        fOut.append(fFirst.size() * 2, ' ');
-    }
+    if (!empty) Break();
     fOut += '}';
     if (fFirst.empty()) fOut += '\n';
 }
@@ -76,10 +78,7 @@ void TJsonWriter::BeginArray(const char* Key) {
 void TJsonWriter::EndArray() {
     const bool empty = fFirst.back();
     fFirst.pop_back();
-    if (!empty) {
-        fOut += '\n';
-        fOut.append(fFirst.size() * 2, ' ');
-    }
+    if (!empty) Break();
     fOut += ']';
 }
 

@@ -9,6 +9,8 @@
 
 class TJsonWriter {
 public:
+    // Compact: the whole document on one line (a JSON line), still ended by a line break.
+    explicit TJsonWriter(bool Compact = false) : fCompact(Compact) {}
     void BeginObject(const char* Key = nullptr);
     void EndObject();
     void BeginArray(const char* Key = nullptr);
@@ -22,8 +24,11 @@ public:
 
 private:
     void Prefix(const char* Key);
+    // A line break and the indentation of the open containers; nothing when compact.
+    void Break();
     void Quote(const std::string& Utf8);
 
+    bool fCompact;
     std::string fOut;
     std::vector<bool> fFirst; // per open container: nothing written yet
 };

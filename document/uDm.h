@@ -26,8 +26,8 @@ public:
     // be read (IniFile.LoadError()) is left untouched.
     ~Tdm() override;
 
-    // Beside the executable when that folder (and a Config.ini already there) is writable; otherwise in
-    // the user's configuration folder.
+    // Beside the executable when that folder (and a Config.ini already there) is writable and the program
+    // is not installed (in bin/ beside share/wavelook/); otherwise in the user's configuration folder.
     static QString ConfigFileName();
 
     TIniFile IniFile;

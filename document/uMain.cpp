@@ -2,6 +2,7 @@
 
 #include "UComTrade.h"
 #include "uAFrameList.h"
+#include "uAbout.h"
 #include "uDm.h"
 #include "uEdgelinePanel.h"
 #include "uEncodingHint.h"
@@ -261,6 +262,9 @@ void TfrmMain::CreateMenus() {
     zoom->addActions({actXZoomIn, actXZoomOut, actXZoomReset});
     mnuTools = menuBar()->addMenu(QStringLiteral("Инструменты"));
     mnuTools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    help->addAction(QStringLiteral("О программе"), this, [this] { ShowAbout(this); })
+        ->setObjectName(QStringLiteral("actAbout"));
 
     pmAchl = new QMenu(this);
     pmAchl->setObjectName(QStringLiteral("pmAchl"));

@@ -6,6 +6,7 @@
 #include "uDm.h"
 #include "uEdgelinePanel.h"
 #include "uFormStorage.h"
+#include "uFormula.h"
 #include "uMain.h"
 #include "uMessages.h"
 #include "uRecordTamplate.h"
@@ -221,6 +222,18 @@ void TfrmNewFunction::btnOkClick() {
         ShowWarning(this, QStringLiteral("Имя и формулы функции не могут содержать символ \"@\"."));
         return;
     }
+    // A formula that cannot run is not saved: the parser says what is wrong and where.
+    const std::pair<const QString&, QString> formulas[] = {{value, QStringLiteral("величины")},
+                                                           {angle, QStringLiteral("угла")}};
+    for (const auto& [formula, what] : formulas) {
+        if (formula.isEmpty()) continue;
+        try {
+            TFormulaProgram().SetFormula(formula);
+        } catch (const EFormulaError& e) {
+            ShowWarning(this, QStringLiteral("Ошибка в формуле %1. %2").arg(what, e.Message()));
+            return;
+        }
+    }
     const QString line = FuncInfoToLine({name, value, angle, MemoToLine(mmDescription->toPlainText())});
     const qsizetype existing = FindFunc(fList, name);
     if (fMode == iNew) {
@@ -363,11 +376,12 @@ TfrmCustomSeries::TfrmCustomSeries(QWidget* AOwner, TAFrameList* AChtList)
     connect(FrmStoreg, &TFormStorage::AfterRestorePlacement, this,
             [this] { FrmStoregAfterRestorePlacement(); });
 
+    // Another instance of the program may have changed the library since this one started.
+    if (dm()) dm()->IniFile.Refresh();
     const QString stored = FrmStoreg->ReadString(FuncListValue, QString());
     if (const std::optional<QString> text = UnscrambleFuncList(stored)) {
         fList = FuncListLines(*text);
     } else {
-        fLibraryUnreadable = true;
         ShowWarning(AOwner, QStringLiteral("Сохраненные функции не удалось прочитать: их запись в файле "
                                            "настроек повреждена. Она останется без изменений, пока "
                                            "список функций не будет изменен."));
@@ -380,8 +394,15 @@ TfrmCustomSeries::TfrmCustomSeries(QWidget* AOwner, TAFrameList* AChtList)
 
 TfrmCustomSeries::~TfrmCustomSeries() {
     FrmStoreg->SaveFormPlacement();
-    if (!fLibraryUnreadable || fList != fLoadedList)
-        FrmStoreg->WriteString(FuncListValue, ScrambleFuncList(FuncListText(fList)));
+    if (fList != fLoadedList) {
+        // What another instance saved while this dialog was open stays, with this one's changes over it.
+        QStringList library = fList;
+        if (dm() && dm()->IniFile.Refresh())
+            if (const std::optional<QString> now =
+                    UnscrambleFuncList(FrmStoreg->ReadString(FuncListValue, QString())))
+                library = MergeFuncLists(fLoadedList, fList, FuncListLines(*now));
+        FrmStoreg->WriteString(FuncListValue, ScrambleFuncList(FuncListText(library)));
+    }
     // A settings file that could not be read is never written over; the main window says so already.
     if (dm() && dm()->IniFile.LoadError().isEmpty() && !dm()->IniFile.UpdateFile())
         ShowError(parentWidget(), dm()->IniFile.LastError());
@@ -502,19 +523,7 @@ void TfrmCustomSeries::CreateChart() {
     const TAFrame1* source = fAChartAr.value(0);
     if (!source) throw Exception(QStringLiteral("Исходный график 1 не задан."));
     if (!fTamplate || !fAChtList) throw Exception(QStringLiteral("Осцилограмма закрыта."));
-    TAnalog analog;
-    analog.An = static_cast<std::uint32_t>(fAChtList->ChtList.size() + 1);
-    analog.ch_id = name;
-    analog.uu = source->Info.uu;
-    analog.a = 1;
-    analog.b = 0;
-    analog.skew = 0;
-    analog.min = source->Info.min;
-    analog.max = source->Info.max;
-    analog.primary = 1;
-    analog.secondory = 1;
-    analog.PS = source->Info.PS;
-    analog.ReservChanel = false;
+    const TAnalog analog = NewChartInfo(source->Info, static_cast<int>(fAChtList->ChtList.size()), name);
     const QString value = mmBody->toPlainText().trimmed();
     const QString angle = mmAngle->toPlainText().trimmed();
     // A chart the template file would refuse is not computed either.

@@ -141,8 +141,8 @@ private:
     QPointer<TAFrameList> fAChtList;
     // The selectors' charts, by item.
     QList<QPointer<TAFrame1>> fViews;
-    // The stored library could not be read: it is written back only when the user changed the library.
-    bool fLibraryUnreadable = false;
+    // The library as read: only a changed library is written back (an unreadable one stays as it is), over
+    // what another instance saved meanwhile.
     QStringList fLoadedList;
 };
 

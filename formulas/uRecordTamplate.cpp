@@ -8,7 +8,11 @@
 #include "ufrmOscil.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -71,31 +75,67 @@ private:
     TComTrade& fDoc;
 };
 
-// One computed chart to evaluate: its frame, its sources and formulas, and what the evaluation left.
-struct TRecordTamplate::TJob {
+// A new computed chart's frame as the evaluation sees it: it fills Data off the user-interface thread, and
+// the frame takes the samples (or goes) when the evaluation ends.
+class TRecordTamplate::TFrameView : public TNewChartView {
+public:
+    TFrameView(TComTrade& Document, TAFrame1* Frame) : fDoc(Document), Frame(Frame) {
+        Data.Frequency = Document.CfgFile().freq;
+    }
+    void Finish(bool Created) override {
+        if (!Frame) return;
+        if (!Created) {
+            fDoc.RemoveNewChtFrame(Frame);
+            return;
+        }
+        fDoc.SetNewChtData(Frame, std::move(Data.Column), std::move(Data.Measure));
+        // The common value range takes in the new chart.
+        TAFrameList* list = fDoc.AFrameList();
+        list->GetYMinMaxFromAllCht(list->fMin0, list->fMax0);
+        list->YZoomReset();
+    }
+
+private:
+    TComTrade& fDoc;
+
+public:
     QPointer<TAFrame1> Frame;
+};
+
+// One computed chart to evaluate: its view, its sources and formulas, and what the evaluation left.
+struct TRecordTamplate::TJob {
+    std::unique_ptr<TFrameView> View;
     TAnalog Analog;
-    // Source frames, resolved when the job starts (earlier jobs may compute them), unless Sources is set.
+    // Source frames, resolved when the job starts (earlier jobs may compute them), unless Resolved.
     QList<QPointer<TAFrame1>> SourceFrames;
     bool Resolved = false;
     TAChartAr Sources;
     QString FormulaValue;
     QString FormulaAngle;
-    TXValues XValues;
     std::function<void(bool)> Done;
 
-    TComputedChart Chart;
     std::vector<TChartMessage> Messages;
     bool Created = false;
 };
 
+namespace {
+
+// The encoding the record's window read it with.
+std::optional<TEncoding> EncodingOf(const TComTrade& Document) {
+    if (const auto* oscil = qobject_cast<const TfrmOscil*>(Document.parent())) return oscil->Encoding();
+    return std::nullopt;
+}
+
+} // namespace
+
 TRecordTamplate::TRecordTamplate(TComTrade& Document)
     : QObject(&Document), fDoc(Document), fAViews(std::make_unique<TAViews>(*this)),
       fDViews(std::make_unique<TDViews>(Document)),
-      fTamplate(std::make_unique<TTamplate>(Document.FileName())) {
+      fTamplate(std::make_unique<TTamplate>(Document.FileName(), EncodingOf(Document))) {
     setObjectName(QStringLiteral("Tamplate"));
     fTamplate->fAFrameList = fAViews.get();
     fTamplate->fDFrameList = fDViews.get();
+    fTamplate->fAddNewCht = [this](const TAnalog& Analog) { return AddFrameView(Analog); };
     fProgressTimer.setInterval(100);
     connect(&fProgressTimer, &QTimer::timeout, this, [this] { UpdateProgress(); });
 }
@@ -106,7 +146,14 @@ TRecordTamplate::~TRecordTamplate() {
 }
 
 bool TRecordTamplate::Busy() const {
-    return fJob || !fQueue.empty() || fSavedNext < fSavedLines.size() || fSavedPending;
+    return fJob || !fQueue.empty() || fTamplate->SavedChartsLeft() || fSavedPending;
+}
+
+TNewChartView* TRecordTamplate::AddFrameView(const TAnalog& Analog) {
+    TAFrame1* frame = fDoc.AddNewChtFrame(Analog);
+    if (!frame) return nullptr;
+    fAdded = std::make_unique<TFrameView>(fDoc, frame);
+    return fAdded.get();
 }
 
 std::shared_ptr<const TSourceChart> TRecordTamplate::SourceOf(TAFrame1* Frame) const {
@@ -134,9 +181,8 @@ bool TRecordTamplate::Show(const TChartMessage& Message) {
 void TRecordTamplate::CreateSavedChart() {
     std::vector<TChartMessage> messages;
     fTamplate->OnMessage = [&](const TChartMessage& m) { messages.push_back(m); };
-    fSavedLines = fTamplate->ChartCreateLines(fTamplate->Ini());
+    fTamplate->BeginSavedCharts(fTamplate->Ini());
     fTamplate->OnMessage = nullptr;
-    fSavedNext = 0;
     fSavedPending = true;
     for (const TChartMessage& m : messages)
         if (!Show(m)) return;
@@ -152,10 +198,9 @@ void TRecordTamplate::CreateSavedChartLater() {
 void TRecordTamplate::CreateNewChart(const TAnalog& Analog, const QList<TAFrame1*>& AChartAr,
                                      const QString& FormulaValue, const QString& FormulaAngle,
                                      std::function<void(bool Created)> Done) {
-    TAFrame1* frame = fDoc.AddNewChtFrame(Analog);
-    if (!frame) throw Exception(QStringLiteral("Ошибка создания нового графика"));
+    if (!AddFrameView(Analog)) throw Exception(QStringLiteral("Ошибка создания нового графика"));
     auto job = std::make_unique<TJob>();
-    job->Frame = frame;
+    job->View = std::move(fAdded);
     job->Analog = Analog;
     for (TAFrame1* source : AChartAr) job->SourceFrames.append(source);
     job->FormulaValue = FormulaValue;
@@ -179,7 +224,7 @@ void TRecordTamplate::Pump() {
             fJob = std::move(fQueue.front());
             fQueue.pop_front();
             StartJob();
-        } else if (fSavedNext < fSavedLines.size()) {
+        } else if (fTamplate->SavedChartsLeft()) {
             if (!NextSavedChart()) return;
         } else {
             if (fSavedPending) {
@@ -194,41 +239,22 @@ void TRecordTamplate::Pump() {
 }
 
 bool TRecordTamplate::NextSavedChart() {
-    const auto [key, section] = fSavedLines[fSavedNext++];
     std::vector<TChartMessage> messages;
     fTamplate->OnMessage = [&](const TChartMessage& m) { messages.push_back(m); };
-    TSavedChart chart;
-    TXValues x;
-    bool ok = false;
-    try {
-        ok = fTamplate->ReadSavedChart(fTamplate->Ini(), key, section, chart) &&
-             fTamplate->PrepareSavedChart(chart.ChartsNameAr, x);
-    } catch (const Exception& e) {
-        // An error of the template's own ends the re-creation, as it ends the loop that raised it.
-        messages.push_back({TChartMessage::miError, QStringLiteral("Ошибка"), e.Message()});
-        fSavedNext = fSavedLines.size();
-    }
+    TSavedChartJob saved;
+    const bool ok = fTamplate->NextSavedChart(saved);
     fTamplate->OnMessage = nullptr;
+    std::unique_ptr<TFrameView> view = ok ? std::move(fAdded) : nullptr;
     for (const TChartMessage& m : messages)
         if (!Show(m)) return false;
     if (!ok) return true;
-    TAFrame1* frame = fDoc.AddNewChtFrame(chart.AnalogInfo);
-    if (!frame)
-        return Show({TChartMessage::miError, QStringLiteral("Ошибка"),
-                     QStringLiteral("Ошибка создания нового графика")});
-    try {
-        // The saved visibility covers the computed charts too.
-        fTamplate->LoadAnalogChanelView();
-    } catch (const Exception&) {
-    }
     auto job = std::make_unique<TJob>();
-    job->Frame = frame;
-    job->Analog = chart.AnalogInfo;
+    job->View = std::move(view);
+    job->Analog = saved.Chart.AnalogInfo;
     job->Resolved = true;
-    job->Sources = fTamplate->fAChartAr;
-    job->XValues = x;
-    job->FormulaValue = chart.FormulaValue;
-    job->FormulaAngle = chart.FormulaAngle;
+    job->Sources = saved.Sources;
+    job->FormulaValue = saved.Chart.FormulaValue;
+    job->FormulaAngle = saved.Chart.FormulaAngle;
     fJob = std::move(job);
     StartJob();
     return true;
@@ -238,15 +264,12 @@ void TRecordTamplate::StartJob() {
     TJob& job = *fJob;
     if (!job.Resolved) {
         for (const QPointer<TAFrame1>& frame : job.SourceFrames) job.Sources.push_back(SourceOf(frame));
-        if (!job.Sources.empty() && job.Sources[0])
-            job.XValues = {job.Sources[0]->Time(), job.Sources[0]->Count()};
         job.Resolved = true;
     }
-    job.Chart.Frequency = fDoc.CfgFile().freq;
     fCancel.store(false);
     fDone.store(0);
-    if (job.Frame) {
-        auto* bar = new QProgressBar(job.Frame);
+    if (TAFrame1* frame = job.View->Frame) {
+        auto* bar = new QProgressBar(frame);
         bar->setObjectName(QStringLiteral("pbFormula"));
         bar->setRange(0, 1000);
         bar->setValue(0);
@@ -259,20 +282,9 @@ void TRecordTamplate::StartJob() {
     }
     fWorker = std::thread([this, &job] {
         try {
-            TFormulaProgram calculate;
-            const TAChartAr sources = job.Sources;
-            calculate.OnGetValue = [&sources](TFormulaProgram* Sender, const TIdentifier& Identifier,
-                                              TVariant& Value, TFormulaArgs Args, bool& Done) {
-                TTamplate::CalckValue(sources, Sender, Identifier, Value, Args, Done);
-            };
             const TEvalControl control{&fCancel, &fDone, Threads};
-            // The sample times come from source 1: without it there is nothing to compute over.
-            if (job.Sources.empty() || !job.Sources[0])
-                job.Messages.push_back({TChartMessage::miWarning, QStringLiteral("Ошибка"),
-                                        QStringLiteral("График не создан.")});
-            else
-                job.Created = TTamplate::CalcNewChart(job.Chart, job.Analog, calculate, job.FormulaValue,
-                                                      job.FormulaAngle, job.XValues, job.Messages, control);
+            job.Created = TTamplate::CalcNewChart(job.View->Data, job.Analog, job.Sources, job.FormulaValue,
+                                                  job.FormulaAngle, job.Messages, control);
         } catch (...) {
             job.Created = false;
         }
@@ -283,13 +295,15 @@ void TRecordTamplate::StartJob() {
 }
 
 void TRecordTamplate::UpdateProgress() {
-    if (!fProgress || !fJob || !fJob->Frame) return;
+    TAFrame1* frame = fJob ? fJob->View->Frame.data() : nullptr;
+    if (!fProgress || !frame) return;
     // In the middle of the plot, where the chart will appear.
-    TChart* chart = fJob->Frame->cht;
-    const QRect plot(chart->mapTo(fJob->Frame, chart->ChartRect().topLeft()), chart->ChartRect().size());
+    TChart* chart = frame->cht;
+    const QRect plot(chart->mapTo(frame, chart->ChartRect().topLeft()), chart->ChartRect().size());
     const int width = std::max(60, std::min(260, plot.width() - 20));
     fProgress->setGeometry(plot.center().x() - width / 2, plot.center().y() - 11, width, 22);
-    const std::size_t total = fJob->XValues.Count * (fJob->FormulaAngle.isEmpty() ? 1 : 2);
+    const std::size_t samples = !fJob->Sources.empty() && fJob->Sources[0] ? fJob->Sources[0]->Count() : 0;
+    const std::size_t total = samples * (fJob->FormulaAngle.isEmpty() ? 1 : 2);
     fProgress->setValue(total ? static_cast<int>(std::min<std::size_t>(1000, fDone.load() * 1000 / total))
                               : 0);
 }
@@ -303,19 +317,9 @@ void TRecordTamplate::JobFinished() {
     // The boxes come first, as they came while the chart was being computed.
     for (const TChartMessage& m : job.Messages)
         if (!Show(m)) return;
-    TAFrame1* frame = job.Frame;
+    TAFrame1* frame = job.View->Frame;
     const bool created = job.Created && frame;
-    if (frame) {
-        if (created) {
-            fDoc.SetNewChtData(frame, std::move(job.Chart.Column), std::move(job.Chart.Measure));
-            // The common value range takes in the new chart.
-            TAFrameList* list = fDoc.AFrameList();
-            list->GetYMinMaxFromAllCht(list->fMin0, list->fMax0);
-            list->YZoomReset();
-        } else {
-            fDoc.RemoveNewChtFrame(frame);
-        }
-    }
+    job.View->Finish(created);
     const std::function<void(bool)> done = std::move(job.Done);
     fJob.reset();
     Q_EMIT ChartFinished(created ? frame : nullptr, created);
@@ -344,9 +348,35 @@ TRecordTamplate* CreateTamplate(TComTrade& Document) {
     }
 }
 
+namespace {
+
+// The status bar says when the active record's template file was written for another encoding.
+void UpdateTamplateHint(TfrmMain& Main, QLabel* Label) {
+    const TfrmOscil* oscil = Main.ActiveOscil();
+    TRecordTamplate* tamplate = oscil ? FindTamplate(oscil->ComTrade) : nullptr;
+    Label->setText(tamplate ? tamplate->Tamplate().ForeignEncodingHint() : QString());
+    Label->setToolTip(Label->text());
+    Label->setVisible(!Label->text().isEmpty());
+}
+
+} // namespace
+
 void InstallTamplate(TfrmMain& Main) {
-    QObject::connect(&Main, &TfrmMain::OscilCreated, &Main, [](TfrmOscil* Oscil) {
+    // The label is the context of every connection below: once it is gone (the window going), none runs.
+    auto* label = new QLabel(Main.statusBar());
+    label->setObjectName(QStringLiteral("lblTamplateHint"));
+    label->hide();
+    Main.statusBar()->addWidget(label, 1);
+    // While the window is destroyed its sub-windows still come and go: it is a TfrmMain no more by then.
+    const auto update = [label] {
+        if (auto* main = qobject_cast<TfrmMain*>(label->window())) UpdateTamplateHint(*main, label);
+    };
+    QObject::connect(&Main, &TfrmMain::OscilCreated, label, [label, update](TfrmOscil* Oscil) {
         TComTrade* document = Oscil->ComTrade;
-        QObject::connect(document, &TComTrade::Loaded, document, [document] { CreateTamplate(*document); });
+        QObject::connect(document, &TComTrade::Loaded, label, [document, update] {
+            CreateTamplate(*document);
+            update();
+        });
     });
+    QObject::connect(Main.MdiArea(), &QMdiArea::subWindowActivated, label, update);
 }

@@ -63,9 +63,12 @@ Q_SIGNALS:
 private:
     class TAViews;
     class TDViews;
+    class TFrameView;
     struct TJob;
 
     std::shared_ptr<const TSourceChart> SourceOf(TAFrame1* Frame) const;
+    // The add-chart callable of the template: the document's new frame, as a view the evaluation fills.
+    TNewChartView* AddFrameView(const TAnalog& Analog);
     void Enqueue(std::unique_ptr<TJob> Job);
     void Pump();
     bool NextSavedChart();
@@ -80,6 +83,8 @@ private:
     std::unique_ptr<TAViews> fAViews;
     std::unique_ptr<TDViews> fDViews;
     std::unique_ptr<TTamplate> fTamplate;
+    // The view AddFrameView made last, until a job takes it.
+    std::unique_ptr<TFrameView> fAdded;
 
     std::deque<std::unique_ptr<TJob>> fQueue;
     std::unique_ptr<TJob> fJob;
@@ -89,9 +94,6 @@ private:
     QPointer<QProgressBar> fProgress;
     QTimer fProgressTimer;
     bool fPumping = false;
-
-    QList<QPair<QString, QString>> fSavedLines;
-    qsizetype fSavedNext = 0;
     bool fSavedPending = false;
 };
 

@@ -113,7 +113,9 @@ void TfrmTemplateList::FillList() {
 
 void TfrmTemplateList::LoadList() {
     if (!dm() || SectionName.isEmpty()) return;
-    const TIniFile& ini = dm()->IniFile;
+    TIniFile& ini = dm()->IniFile;
+    // Templates another instance of the program saved meanwhile show too.
+    ini.Refresh();
     TemplateList.clear();
     if (ini.SectionExists(SectionName))
         for (const QString& key : ini.ReadSection(SectionName))

@@ -2,7 +2,7 @@
 // template line keeps them). They are computed as a computed chart is (TTamplate::CalcNewChart over five
 // source slots, one of them empty), and the value formula also runs sample by sample through CalckValue on
 // its own, so an exception that is no program message escapes to the fuzzer. Any text ends in a chart or
-// in "График не создан.".
+// in "График не создан." (with the reason under it).
 
 #include "uFormula.h"
 #include "uFuzzTools.h"
@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (created) {
         FuzzCheck(messages.empty() && chart.Points == Rows && chart.AfterLoad, "a chart made in part");
     } else {
-        FuzzCheck(!messages.empty() && messages.back().Text == QStringLiteral("График не создан."),
+        // The box may carry the interpreter's reason on the lines under its text.
+        FuzzCheck(!messages.empty() &&
+                      messages.back().Text.section(QLatin1Char('\n'), 0, 0) == u"График не создан.",
                   "a failed chart without its box");
         FuzzCheck(chart.Points <= Rows, "more points than samples");
     }

@@ -1,15 +1,12 @@
 // The INI store behind Config.ini and the template files: any file reads, every value it gives is written
 // back by the store's own writes into a new file, and that file reads back to the same sections, keys and
-// values (characters windows-1251 lacks become "?"). The typed reads and writes of each value agree too.
+// values, letter for letter. The typed reads and writes of each value agree too.
 
 #include "uFuzzTools.h"
 #include "uIniFile.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSet>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cmath>
 #include <cstring>
@@ -27,55 +24,6 @@ TSnapshot Snapshot(const TIniFile& Ini) {
         s.append({section, items});
     }
     return s;
-}
-
-// What a text reads back as once written in windows-1251: every character the code page lacks is "?". The
-// platform's encoder decides what the code page holds (it marks a lacking character with byte 0x1A).
-QString AsWritten(const QString& Text) {
-    static QStringEncoder encoder("windows-1251", QStringEncoder::Flag::Stateless);
-    static QStringDecoder decoder("windows-1251", QStringDecoder::Flag::Stateless);
-    QString out;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const qsizetype n =
-            Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate() ? 2 : 1;
-        const QString c = Text.mid(i, n);
-        const QByteArray b = encoder.encode(c);
-        const bool held = b.size() == 1 && (b[0] != '\x1a' || c == u"\x1a") && decoder.decode(b) == c;
-        out += held ? c : QStringLiteral("?");
-        i += n - 1;
-    }
-    return out;
-}
-
-TSnapshot AsWritten(const TSnapshot& S) {
-    TSnapshot out;
-    QSet<QString> sections;
-    for (const auto& [section, items] : S) {
-        const QString name = AsWritten(section);
-        QList<QPair<QString, QString>> written;
-        QSet<QString> keys;
-        for (const auto& [key, value] : items) {
-            const QString k = AsWritten(key);
-            // Two names that differ only in a lacking character become one.
-            if (keys.contains(k.toCaseFolded())) continue;
-            keys.insert(k.toCaseFolded());
-            written.append({k, AsWritten(value)});
-        }
-        if (sections.contains(name.toCaseFolded())) {
-            for (auto& [n, list] : out)
-                if (n.toCaseFolded() == name.toCaseFolded())
-                    for (const auto& item : written) {
-                        bool have = false;
-                        for (const auto& old : list)
-                            have = have || old.first.toCaseFolded() == item.first.toCaseFolded();
-                        if (!have) list.append(item);
-                    }
-            continue;
-        }
-        sections.insert(name.toCaseFolded());
-        out.append({name, written});
-    }
-    return out;
 }
 
 QString Describe(const TSnapshot& S) {
@@ -136,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         FuzzCheck(copy.UpdateFile(), "the copy cannot be written", copy.LastError());
     }
     const TIniFile reread(copyPath);
-    const TSnapshot expected = AsWritten(read);
+    const TSnapshot& expected = read;
     const TSnapshot got = Snapshot(reread);
     FuzzCheck(got == expected, "the written file reads back otherwise",
               QStringLiteral("\nexpected:\n") + Describe(expected) + QStringLiteral("got:\n") +

@@ -78,9 +78,7 @@ struct TOpened {
     // What the document does with a record's template when the record has loaded.
     void Open(const char* Failure) {
         try {
-            Tamplate.CreateSavedChart();
-            Tamplate.LoadAnalogChanelView();
-            Tamplate.LoadDiscretChanelView();
+            Tamplate.ApplyToRecord();
         } catch (const Exception& e) {
             FuzzFail(Failure, e.Message());
         }
@@ -117,15 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
         for (int i = 0; i < record.Views.Count(); ++i)
             if (record.Views.IsComputed(i)) computed.append(record.Views.Info(i).ch_id);
-        // Saving what is shown must give it back.
+        // Saving what is shown must give it back: every chart the file could create has a name it keeps.
         try {
             record.Tamplate.SaveAnalogChanelView();
             record.Tamplate.SaveDiscretChanelView();
         } catch (const Exception& e) {
-            // A computed chart may carry a name the file cannot keep; then nothing was written.
-            if (computed.isEmpty())
-                FuzzFail("the visibility of the record's own channels cannot be saved", e.Message());
-            return 0;
+            FuzzFail("the visibility cannot be saved", e.Message());
         }
     }
     TOpened again(base);

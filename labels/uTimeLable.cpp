@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 constexpr int CloseButtonWidth = 14;
@@ -36,13 +38,56 @@ TColorArray& TimeLableColorPool() {
     return pool;
 }
 
+namespace {
+
+// Relative luminance of an sRGB colour (00BBGGRR), as the contrast of WCAG 2 takes it.
+double Luminance(TColor Color) {
+    const auto linear = [](unsigned Byte) {
+        const double c = Byte / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(Color & 0xFF) + 0.7152 * linear((Color >> 8) & 0xFF) +
+           0.0722 * linear((Color >> 16) & 0xFF);
+}
+
+bool ReadsOnWhite(TColor Color) {
+    return 1.05 / (Luminance(Color) + 0.05) >= 3.0;
+}
+
+TColor Scaled(TColor Color, double Factor) {
+    const auto part = [&](int Shift) {
+        return static_cast<TColor>(((Color >> Shift) & 0xFF) * Factor) << Shift;
+    };
+    return part(0) | part(8) | part(16);
+}
+
+} // namespace
+
+TColor ReadableOnWhite(TColor Color) {
+    Color &= 0xFFFFFF;
+    if (ReadsOnWhite(Color)) return Color;
+    // Every channel by one factor keeps the hue; the largest factor that reads.
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2;
+        (ReadsOnWhite(Scaled(Color, mid)) ? lo : hi) = mid;
+    }
+    return Scaled(Color, lo);
+}
+
+double DeltaT(double Left, double Right) {
+    // Far beyond any record (or no number): nothing to round to.
+    if (!(std::abs(Left) < 1e12 && std::abs(Right) < 1e12)) return Right - Left;
+    return static_cast<double>(std::llround(Right * 1000) - std::llround(Left * 1000)) / 1000;
+}
+
 TColor TakeTimeLableColor() {
     TColorArray& pool = TimeLableColorPool();
     if (pool.empty()) pool = dm() ? dm()->TimeLableColorsAr : DefaultColorPalette();
     if (pool.empty()) return clBlack;
     const TColor color = pool.back();
     pool.pop_back();
-    return color;
+    return ReadableOnWhite(color);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -212,7 +257,7 @@ void TTimeLable::PropagateRigth() {
 }
 
 void TTimeLable::WriteDelta() {
-    lblDelta->SetText(DeltaPrefix + FloatToStr(LineRigth->Value() - LineLeft->Value()));
+    lblDelta->SetText(DeltaPrefix + FloatToStr(DeltaT(LineLeft->Value(), LineRigth->Value())));
 }
 
 QRect TTimeLable::MidleRect() const {

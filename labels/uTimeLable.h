@@ -26,8 +26,15 @@ using TTimeLableNotifyEvent = std::function<void(TTimeLable* Sender)>;
 TColorArray& TimeLableColorPool();
 // The colour for a new label: the pool's last entry, taken out of it. An empty pool is first refilled with
 // the settings palette TimeLableColorsAr in palette order (the default palette without a settings module);
-// an empty palette gives black.
+// an empty palette gives black. The lines are drawn on white: a palette colour too light to read there
+// (azure, yellow, lime, gold of the default palette) comes darkened, keeping its hue.
 TColor TakeTimeLableColor();
+// Color itself when its lines read on white (a contrast of at least 3:1, as graphics need), else the
+// lightest shade of it that does.
+TColor ReadableOnWhite(TColor Color);
+// ∆T of lines at Left and Right (milliseconds): row times are whole microseconds, so the difference is taken
+// in whole microseconds and carries no rounding noise of the two values.
+double DeltaT(double Left, double Right);
 
 // One label and its 18-pixel strip.
 class TTimeLable : public QWidget {

@@ -5,13 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-constexpr double DegToRad = 0.017453292519943295;
-constexpr double RadToDeg = 57.29577951308232;
-
-} // namespace
-
 TCmplxValue TCmplxValue::CreateByRI(double Re, double Im) {
     TCmplxValue v;
     v.Re = Re;

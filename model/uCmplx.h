@@ -6,6 +6,11 @@
 
 #include <limits>
 
+// Angles are kept in degrees everywhere; these turn them into radians for the trigonometric functions and
+// back (the doubles nearest to pi / 180 and 180 / pi).
+inline constexpr double DegToRad = 0.017453292519943295;
+inline constexpr double RadToDeg = 57.29577951308232;
+
 struct TCmplxValue {
     // The most negative finite double: a Double equal to it means "undefined" (tests are exact).
     static constexpr double NoValue = -std::numeric_limits<double>::max();

@@ -2,9 +2,11 @@
 
 #include "uFileRead.h"
 #include "uFormat.h"
+#include "uGlobal.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -56,55 +58,115 @@ bool ParseInteger(const QString& Text, int& Value) {
     return true;
 }
 
-// windows-1251 with "?" for every character it lacks (the platform's encoder would write byte 0x1A).
-QByteArray EncodeAnsi(QStringView Text) {
-    static const QHash<char16_t, char> Upper = [] {
-        QHash<char16_t, char> table;
+// The characters windows-1251 holds beyond ASCII, from the platform's own table.
+const QHash<char16_t, char>& AnsiUpper() {
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> t;
         QStringDecoder decoder("windows-1251");
         for (int b = 0x80; b < 0x100; ++b) {
             const char byte = static_cast<char>(b);
             const QString c = decoder.decode(QByteArrayView(&byte, 1));
-            if (c.size() == 1 && c[0] != QChar::ReplacementCharacter) table.insert(c[0].unicode(), byte);
+            if (c.size() == 1 && c[0] != QChar::ReplacementCharacter) t.insert(c[0].unicode(), byte);
         }
-        return table;
+        return t;
     }();
+    return table;
+}
+
+bool HeldByAnsi(char32_t c) {
+    return c < 0x80 || (c <= 0xFFFF && AnsiUpper().contains(static_cast<char16_t>(c)));
+}
+
+// The characters Escape writes as references, and so the only ones read back from them.
+bool Escapable(char32_t c) {
+    switch (c) {
+    case U'\r':
+    case U'\n':
+    case U'&':
+    case U';':
+    case U'=':
+    case U'[':
+    case U']':
+        return true;
+    default:
+        return QChar::isSpace(c) || !HeldByAnsi(c);
+    }
+}
+
+// Escaped text holds only ASCII and the characters windows-1251 has.
+QByteArray EncodeAnsi(QStringView Text) {
+    const QHash<char16_t, char>& upper = AnsiUpper();
     QByteArray bytes;
     bytes.reserve(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text[i].unicode();
-        if (c < 0x80) {
-            bytes.append(static_cast<char>(c));
-            continue;
-        }
-        const auto it = Upper.constFind(c);
-        bytes.append(it != Upper.constEnd() ? *it : '?');
-        // One "?" for a character beyond the 16-bit range, not one per half.
-        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
+    for (const QChar c : Text) {
+        const auto it = c.unicode() < 0x80 ? upper.constEnd() : upper.constFind(c.unicode());
+        bytes.append(c.unicode() < 0x80       ? static_cast<char>(c.unicode())
+                     : it != upper.constEnd() ? *it
+                                              : '?');
     }
     return bytes;
 }
 
-// Why Name cannot be written as a key (or a section name) that reads back as itself; empty when it can.
-QString KeyProblem(const QString& Name) {
-    const QString n = Name.trimmed();
-    if (n.isEmpty()) return QStringLiteral("имя пустое");
-    if (n.contains(QLatin1Char('\r')) || n.contains(QLatin1Char('\n')))
-        return QStringLiteral("в имени есть перевод строки");
-    if (n.front() == QLatin1Char(';')) return QStringLiteral("имя начинается с \";\"");
-    if (n.contains(QLatin1Char('='))) return QStringLiteral("в имени есть \"=\"");
-    if (n.front() == QLatin1Char('[') && !n.contains(QLatin1Char(']')))
-        return QStringLiteral("имя начинается с \"[\", но в нём нет \"]\"");
-    return QString();
-}
-
-QString SectionProblem(const QString& Name) {
-    if (Name.contains(QLatin1Char('\r')) || Name.contains(QLatin1Char('\n')))
-        return QStringLiteral("в имени раздела есть перевод строки");
-    if (Name.contains(QLatin1Char(']'))) return QStringLiteral("в имени раздела есть \"]\"");
-    return QString();
-}
-
 } // namespace
+
+QString TIniFile::Escape(const QString& Text, TPart Part) {
+    const qsizetype n = Text.size();
+    // Blanks at either end would be trimmed by reading.
+    qsizetype lead = 0, trail = n;
+    while (lead < n && Text[lead].isSpace()) ++lead;
+    while (trail > lead && Text[trail - 1].isSpace()) --trail;
+    const bool closed = Text.contains(QLatin1Char(']'));
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        char32_t c = Text[i].unicode();
+        qsizetype len = 1;
+        if (Text[i].isHighSurrogate() && i + 1 < n && Text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
+            len = 2;
+        }
+        bool escape = i < lead || i >= trail || c == U'\r' || c == U'\n' || !HeldByAnsi(c) ||
+                      (c == U'&' && i + 1 < n && Text[i + 1] == QLatin1Char('#'));
+        if (Part == ipKey)
+            // "=" would end the key; ";" first makes a comment; "[" first without a "]" makes a section.
+            escape = escape || c == U'=' || (i == 0 && (c == U';' || (c == U'[' && !closed)));
+        else if (Part == ipSection)
+            escape = escape || c == U']';
+        if (escape)
+            out += QStringLiteral("&#%1;").arg(static_cast<quint32>(c));
+        else
+            out += QStringView(Text).mid(i, len);
+        i += len;
+    }
+    return out;
+}
+
+QString TIniFile::Unescape(QStringView Text) {
+    if (!Text.contains(QLatin1String("&#"))) return Text.toString();
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size();) {
+        if (Text[i] == QLatin1Char('&') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('#')) {
+            qsizetype j = i + 2;
+            char32_t c = 0;
+            while (j < Text.size() && j - i - 2 < 7 && Text[j].unicode() >= '0' && Text[j].unicode() <= '9')
+                c = c * 10 + (Text[j++].unicode() - '0');
+            if (j > i + 2 && j < Text.size() && Text[j] == QLatin1Char(';') && c <= 0x10FFFF &&
+                Escapable(c)) {
+                if (QChar::requiresSurrogates(c)) {
+                    out += QChar(QChar::highSurrogate(c));
+                    out += QChar(QChar::lowSurrogate(c));
+                } else {
+                    out += QChar(static_cast<char16_t>(c));
+                }
+                i = j + 1;
+                continue;
+            }
+        }
+        out += Text[i++];
+    }
+    return out;
+}
 
 void TIniFile::TSection::Reindex() {
     Index.clear();
@@ -124,21 +186,50 @@ void TIniFile::Reload() {
     Load();
 }
 
-void TIniFile::Load() {
+bool TIniFile::ReadFile(QString& Error) {
     fSections.clear();
     fIndex.clear();
-    fModified = false;
-    fLastError.clear();
-    fLoadError.clear();
-    if (fFileName.isEmpty() || !QFileInfo::exists(fFileName)) return;
+    if (fFileName.isEmpty() || !QFileInfo::exists(fFileName)) return true;
     QByteArray bytes;
     QString reason;
     if (!ReadRegularFile(fFileName, MaxFileSize, bytes, reason)) {
-        fLoadError = QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(fFileName, reason);
-        return;
+        Error = QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(fFileName, reason);
+        return false;
     }
     QStringDecoder decoder("windows-1251");
     Parse(decoder.decode(bytes));
+    return true;
+}
+
+void TIniFile::Load() {
+    fJournal.clear();
+    fLastError.clear();
+    fLoadError.clear();
+    if (!ReadFile(fLoadError)) {
+        fSections.clear();
+        fIndex.clear();
+    }
+}
+
+bool TIniFile::Refresh() {
+    QString error;
+    return Merge(error);
+}
+
+bool TIniFile::Merge(QString& Error) {
+    if (!fLoadError.isEmpty()) {
+        Error = fLoadError;
+        return false;
+    }
+    std::vector<TSection> sections = std::move(fSections);
+    QHash<QString, std::size_t> index = std::move(fIndex);
+    if (!ReadFile(Error)) {
+        fSections = std::move(sections);
+        fIndex = std::move(index);
+        return false;
+    }
+    for (const TChange& change : fJournal) Apply(change);
+    return true;
 }
 
 void TIniFile::Parse(const QString& Text) {
@@ -156,20 +247,20 @@ void TIniFile::Parse(const QString& Text) {
         // "[Reserve 1]=1" is a key: reserve channels are named in brackets. It is one only when its first "="
         // follows the "]"; "[a=b]=c" is the section "a=b", as a key "[a" could never be written back.
         if (line.front() == QLatin1Char('[') && (close < 0 || eq < close)) {
-            const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed().toString();
+            const QString name = Unescape((close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed());
             // A section that appears twice continues the first one.
             const auto it = fIndex.constFind(Key(name));
             current = it != fIndex.constEnd() ? &fSections[*it] : &AddSection(name);
             continue;
         }
         if (current == nullptr || eq <= 0) continue;
-        const QString name = line.left(eq).trimmed().toString();
+        const QString name = Unescape(line.left(eq).trimmed());
         if (name.isEmpty()) continue;
         const QString k = Key(name);
         // The first of two equal keys is the one read, as Windows reads it.
         if (current->Index.contains(k)) continue;
         current->Index.insert(k, current->Items.size());
-        current->Items.emplace_back(name, line.mid(eq + 1).trimmed().toString());
+        current->Items.emplace_back(name, Unescape(line.mid(eq + 1).trimmed()));
     }
 }
 
@@ -188,7 +279,7 @@ TIniFile::TSection& TIniFile::AddSection(const QString& Section) {
     const auto it = fIndex.constFind(k);
     if (it != fIndex.constEnd()) return fSections[*it];
     fIndex.insert(k, fSections.size());
-    fSections.push_back(TSection{Section.trimmed(), {}, {}});
+    fSections.push_back(TSection{Section, {}, {}});
     return fSections.back();
 }
 
@@ -199,8 +290,56 @@ const QString* TIniFile::FindValue(const QString& Section, const QString& Ident)
     return it == s->Index.constEnd() ? nullptr : &s->Items[*it].second;
 }
 
+bool TIniFile::Apply(const TChange& Change) {
+    switch (Change.Kind) {
+    case TChange::ckWrite: {
+        TSection& s = AddSection(Change.Section);
+        const QString k = Key(Change.Ident);
+        const auto it = s.Index.constFind(k);
+        if (it == s.Index.constEnd()) {
+            s.Index.insert(k, s.Items.size());
+            s.Items.emplace_back(Change.Ident, Change.Value);
+            return true;
+        }
+        if (s.Items[*it].second == Change.Value) return false;
+        s.Items[*it].second = Change.Value;
+        return true;
+    }
+    case TChange::ckDeleteKey: {
+        const auto sit = fIndex.constFind(Key(Change.Section));
+        if (sit == fIndex.constEnd()) return false;
+        TSection& s = fSections[*sit];
+        const auto kit = s.Index.constFind(Key(Change.Ident));
+        if (kit == s.Index.constEnd()) return false;
+        s.Items.erase(s.Items.begin() + static_cast<std::ptrdiff_t>(*kit));
+        s.Reindex();
+        return true;
+    }
+    case TChange::ckEraseSection: {
+        const auto it = fIndex.constFind(Key(Change.Section));
+        if (it == fIndex.constEnd()) return false;
+        fSections.erase(fSections.begin() + static_cast<std::ptrdiff_t>(*it));
+        Reindex();
+        return true;
+    }
+    }
+    return false;
+}
+
+void TIniFile::Note(TChange Change) {
+    // A value written again replaces its earlier note, so a long run keeps one note per key.
+    if (Change.Kind == TChange::ckWrite && !fJournal.empty()) {
+        TChange& last = fJournal.back();
+        if (last.Kind == TChange::ckWrite && Key(last.Section) == Key(Change.Section) &&
+            Key(last.Ident) == Key(Change.Ident)) {
+            last.Value = std::move(Change.Value);
+            return;
+        }
+    }
+    fJournal.push_back(std::move(Change));
+}
+
 bool TIniFile::Changed() {
-    fModified = true;
     return fAutoFlush ? UpdateFile() : true;
 }
 
@@ -208,9 +347,9 @@ QString TIniFile::ToText() const {
     QString text;
     for (const TSection& s : fSections) {
         if (!text.isEmpty()) text += QLatin1String("\r\n");
-        text += QLatin1Char('[') + s.Name + QLatin1String("]\r\n");
+        text += QLatin1Char('[') + Escape(s.Name, ipSection) + QLatin1String("]\r\n");
         for (const auto& [name, value] : s.Items)
-            text += name + QLatin1Char('=') + value + QLatin1String("\r\n");
+            text += Escape(name, ipKey) + QLatin1Char('=') + Escape(value, ipValue) + QLatin1String("\r\n");
     }
     return text;
 }
@@ -225,6 +364,17 @@ bool TIniFile::UpdateFile() {
         fLastError = fLoadError + QStringLiteral(" Он не будет перезаписан.");
         return false;
     }
+    // Another instance of the program may write the same file: between reading it and renaming the new one
+    // over it, it waits. A lock that cannot be had (a folder without write access) is no reason to give up:
+    // the write then says what is wrong.
+    QLockFile lock(fFileName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    lock.tryLock(5000);
+    QString error;
+    if (!Merge(error)) {
+        fLastError = error + QStringLiteral(" Он не будет перезаписан.");
+        return false;
+    }
     const QByteArray bytes = EncodeAnsi(ToText());
     QSaveFile file(fFileName);
     bool ok = file.open(QIODevice::WriteOnly);
@@ -236,7 +386,7 @@ bool TIniFile::UpdateFile() {
         return false;
     }
     fLastError.clear();
-    fModified = false;
+    fJournal.clear();
     return true;
 }
 
@@ -272,28 +422,15 @@ bool TIniFile::ReadBool(const QString& Section, const QString& Ident, bool Defau
     return Default;
 }
 
-bool TIniFile::Refuse(const QString& Name, const QString& Problem) {
-    fLastError = QStringLiteral("Имя \"%1\" нельзя записать в файл \"%2\": %3.")
-                     .arg(Name, QFileInfo(fFileName).fileName(), Problem);
-    return false;
-}
-
 bool TIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
-    if (const QString problem = SectionProblem(Section); !problem.isEmpty()) return Refuse(Section, problem);
-    if (const QString problem = KeyProblem(Ident); !problem.isEmpty()) return Refuse(Ident, problem);
-    TSection& s = AddSection(Section);
-    const QString k = Key(Ident);
-    // What a read gives back: a value is kept trimmed, one line long.
-    QString v = Value;
-    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    v = v.trimmed();
-    const auto it = s.Index.constFind(k);
-    if (it != s.Index.constEnd()) {
-        s.Items[*it].second = v;
-    } else {
-        s.Index.insert(k, s.Items.size());
-        s.Items.emplace_back(Ident.trimmed(), v);
+    if (Ident.isEmpty()) {
+        fLastError =
+            QStringLiteral("Пустое имя нельзя записать в файл \"%1\".").arg(QFileInfo(fFileName).fileName());
+        return false;
     }
+    TChange change{TChange::ckWrite, Section, Ident, Value};
+    if (!Apply(change)) return true;
+    Note(std::move(change));
     return Changed();
 }
 
@@ -334,20 +471,41 @@ QStringList TIniFile::ReadSections() const {
 }
 
 bool TIniFile::EraseSection(const QString& Section) {
-    const auto it = fIndex.constFind(Key(Section));
-    if (it == fIndex.constEnd()) return true;
-    fSections.erase(fSections.begin() + static_cast<std::ptrdiff_t>(*it));
-    Reindex();
+    TChange change{TChange::ckEraseSection, Section, QString(), QString()};
+    if (!Apply(change)) return true;
+    Note(std::move(change));
     return Changed();
 }
 
 bool TIniFile::DeleteKey(const QString& Section, const QString& Ident) {
-    const auto sit = fIndex.constFind(Key(Section));
-    if (sit == fIndex.constEnd()) return true;
-    TSection& s = fSections[*sit];
-    const auto kit = s.Index.constFind(Key(Ident));
-    if (kit == s.Index.constEnd()) return true;
-    s.Items.erase(s.Items.begin() + static_cast<std::ptrdiff_t>(*kit));
-    s.Reindex();
+    TChange change{TChange::ckDeleteKey, Section, Ident, QString()};
+    if (!Apply(change)) return true;
+    Note(std::move(change));
     return Changed();
+}
+
+TIniBatch::TIniBatch(TIniFile* Ini) : fIni(Ini), fAutoFlush(Ini->AutoFlush()) {
+    if (!fAutoFlush) return;
+    fReloaded = !Ini->Modified();
+    if (fReloaded) Ini->Reload();
+    Ini->SetAutoFlush(false);
+}
+
+TIniBatch::~TIniBatch() {
+    if (!fAutoFlush || fCommitted) return;
+    fIni->SetAutoFlush(true);
+    if (fReloaded) fIni->Reload();
+}
+
+void TIniBatch::Check(bool Ok) const {
+    if (Ok) return;
+    throw Exception(fIni->LastError().isEmpty() ? QStringLiteral("Ошибка записи файла шаблона.")
+                                                : fIni->LastError());
+}
+
+void TIniBatch::Commit() {
+    fCommitted = true;
+    if (!fAutoFlush) return;
+    fIni->SetAutoFlush(true);
+    Check(fIni->UpdateFile());
 }

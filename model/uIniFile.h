@@ -4,17 +4,19 @@
 // windows-1251, section and key names compared case-insensitively (the case first written is kept), sections
 // and keys kept in file order.
 //
-// The whole file is held in memory. Writes change the memory copy; UpdateFile() writes it through a
-// temporary file and a rename, so a failed write leaves the old file whole. With AutoFlush every write
-// reaches the file at once (template files need that). Comment lines are not kept when the file is
-// rewritten; values are trimmed of blanks, as Windows does, and line breaks in a written value become
-// blanks; characters that windows-1251 lacks are written as "?".
+// Every name and value reads back as it was written. What the file could not hold as it stands (a character
+// windows-1251 lacks, a line break, blanks at either end, which reading trims, "=" in a key, ";" or an
+// unclosed "[" starting a key, "]" in a section name) is written as a character reference "&#N;" with the
+// decimal code point, as browsers send such characters in an 8-bit form; "&" before "#" is written as
+// "&#38;" so a text that looks like a reference keeps its look. Reading takes "&#N;" back only for the
+// characters this writer escapes, so a plain windows-1251 file reads as it always did. The only name
+// refused is an empty key: the write returns false, stores nothing and says why in LastError().
 //
-// Names are written only when they read back as themselves: a write whose key is empty, starts with ";"
-// (it would read as a comment), holds "=" or a line break, or starts with "[" without a "]", or whose
-// section name holds "]" or a line break, is refused: it returns false, stores nothing and says why in
-// LastError(). A key in brackets is fine: the line "[Reserve 1]=1" reads as a key, since text after the
-// closing bracket makes it no section line.
+// The whole file is held in memory. Writes change the memory copy and are noted; UpdateFile() reads the file
+// again, lays this store's noted changes over what it holds now (so keys written meanwhile by another
+// instance of the program stay) and writes the result through a temporary file and a rename, so a failed
+// write leaves the old file whole. With AutoFlush every write reaches the file at once (template files need
+// that). Comment lines are not kept when the file is rewritten.
 //
 // Only a regular file of at most MaxFileSize bytes is read (a link to a device or a FIFO is refused, the
 // open never blocks). A file that exists but cannot be read gives an empty store with the reason in
@@ -35,13 +37,16 @@ public:
     const QString& FileName() const { return fFileName; }
     // Points the store at another file and reads it; the unsaved changes of the old one are dropped.
     void SetFileName(const QString& FileName);
-    // Drops the memory copy and reads the file again.
+    // Drops the memory copy and the changes not yet written, and reads the file again.
     void Reload();
+    // Reads the file again and lays the changes not yet written over it, writing nothing: what another
+    // instance wrote meanwhile shows. False (the memory copy unchanged) when the file cannot be read.
+    bool Refresh();
 
     bool AutoFlush() const { return fAutoFlush; }
     void SetAutoFlush(bool Value) { fAutoFlush = Value; }
     // True when the memory copy holds changes that have not reached the file.
-    bool Modified() const { return fModified; }
+    bool Modified() const { return !fJournal.empty(); }
     // The Russian text of the last failed or refused write; empty after a good UpdateFile().
     const QString& LastError() const { return fLastError; }
     // Why the file, which exists, could not be read; empty when it was read or is absent.
@@ -49,8 +54,8 @@ public:
 
     static constexpr std::int64_t MaxFileSize = 16 << 20;
 
-    // Writes the memory copy to FileName atomically. False with LastError() on failure; the memory copy
-    // stays, so a later call can try again.
+    // Writes the changes to FileName atomically, over the file as it is now. False with LastError() on
+    // failure; the changes stay noted, so a later call can try again.
     bool UpdateFile();
 
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
@@ -62,8 +67,9 @@ public:
     // "TRUE", "YES", "Y" are true, "FALSE", "NO", "N" false, in any case; anything else gives Default.
     bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
 
-    // Each write returns false when its names are refused (nothing is stored), or when AutoFlush is on and
-    // the file could not be written (the value is kept in memory); LastError() says why.
+    // Each write returns false when its key is empty (nothing is stored), or when AutoFlush is on and the
+    // file could not be written (the value is kept in memory); LastError() says why. Writing the value a key
+    // already has changes nothing, so it does not overwrite what another instance writes meanwhile.
     bool WriteString(const QString& Section, const QString& Ident, const QString& Value);
     bool WriteInteger(const QString& Section, const QString& Ident, int Value);
     // The shortest text that reads back to the same double, with "." whatever the locale.
@@ -82,6 +88,11 @@ public:
 
     // The text of the file as UpdateFile() writes it (before encoding).
     QString ToText() const;
+    // Text as the file keeps it: the character references above, for a key, a section name or a value.
+    enum TPart { ipSection, ipKey, ipValue };
+    static QString Escape(const QString& Text, TPart Part);
+    // The inverse: the references this store writes become their characters again.
+    static QString Unescape(QStringView Text);
 
 private:
     struct TSection {
@@ -91,20 +102,55 @@ private:
         void Reindex();
     };
 
+    // A change not yet written, laid again over the file's current text when it is written.
+    struct TChange {
+        enum TKind { ckWrite, ckDeleteKey, ckEraseSection };
+        TKind Kind;
+        QString Section;
+        QString Ident;
+        QString Value;
+    };
+
     QString fFileName;
     bool fAutoFlush = false;
-    bool fModified = false;
     QString fLastError;
     QString fLoadError;
     std::vector<TSection> fSections;
     QHash<QString, std::size_t> fIndex; // case-folded section name -> position in fSections
+    std::vector<TChange> fJournal;
 
     void Load();
+    // The file's sections as they are now; false with Error when it exists and cannot be read.
+    bool ReadFile(QString& Error);
+    // The file as it is now with the noted changes laid over it; false with Error (and the memory copy as
+    // it was) when it cannot be read.
+    bool Merge(QString& Error);
     void Parse(const QString& Text);
+    // Applies one change to the memory copy; true when it changed something.
+    bool Apply(const TChange& Change);
+    void Note(TChange Change);
     void Reindex();
     const TSection* FindSection(const QString& Section) const;
     TSection& AddSection(const QString& Section);
     const QString* FindValue(const QString& Section, const QString& Ident) const;
     bool Changed();
-    bool Refuse(const QString& Name, const QString& Problem);
+};
+
+// The writes of one operation reach the file together: the store first takes up what other windows wrote
+// to the file, and a write refused half-way leaves the file as it was. Check raises the store's write error
+// (or "Ошибка записи файла шаблона."); Commit writes the file of a store that writes at once.
+class TIniBatch {
+public:
+    explicit TIniBatch(TIniFile* Ini);
+    TIniBatch(const TIniBatch&) = delete;
+    TIniBatch& operator=(const TIniBatch&) = delete;
+    ~TIniBatch();
+    void Check(bool Ok) const;
+    void Commit();
+
+private:
+    TIniFile* fIni;
+    bool fAutoFlush;
+    bool fReloaded = false;
+    bool fCommitted = false;
 };

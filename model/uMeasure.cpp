@@ -1,5 +1,6 @@
 #include "uMeasure.h"
 
+#include "uCmplx.h"
 #include "uFormat.h"
 #include "uParallel.h"
 
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr int Harmonics[4] = {1, 2, 3, 5};
-constexpr double DegToRad = 0.017453292519943295;
-constexpr double RadToDeg = 57.29577951308232;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 double AngleOf(double A, double B) {

@@ -3,8 +3,6 @@
 #include "uIniFile.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QUrl>
 
 const QString TRecentFiles::Section = QStringLiteral("RecentFiles");
@@ -25,14 +23,8 @@ QString RecordOf(const QString& FileName) {
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
 }
 
-// The settings file is windows-1251 and trims its values.
-QString StoredPath(const QString& FileName) {
-    QStringEncoder encoder("windows-1251");
-    QStringDecoder decoder("windows-1251");
-    const bool kept = decoder.decode(encoder.encode(FileName)) == FileName && FileName.trimmed() == FileName;
-    return kept ? FileName : QString::fromLatin1(QUrl::fromLocalFile(FileName).toEncoded());
-}
-
+// Earlier versions kept a path the file could not hold as a file URL; paths are absolute, so a stored text
+// starting with "file:" is one of those.
 QString PathOf(const QString& Stored) {
     if (Stored.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return QUrl::fromEncoded(Stored.toLatin1()).toLocalFile();
@@ -42,6 +34,7 @@ QString PathOf(const QString& Stored) {
 } // namespace
 
 QList<TRecentFile> TRecentFiles::Items() const {
+    fIniFile.Refresh();
     QList<TRecentFile> items;
     QStringList records;
     for (int i = 0; i < MaxCount; ++i) {
@@ -81,11 +74,12 @@ void TRecentFiles::Write(const QList<TRecentFile>& Items) {
     // Rewritten key by key, so the section keeps its place in the file.
     for (int i = 0; i < MaxCount; ++i) {
         if (i < Items.size()) {
-            fIniFile.WriteString(Section, FileKey(i), StoredPath(Items[i].FileName));
+            fIniFile.WriteString(Section, FileKey(i), Items[i].FileName);
             fIniFile.WriteString(Section, EncodingKey(i), EncodingText(Items[i].Encoding));
         } else {
             fIniFile.DeleteKey(Section, FileKey(i));
             fIniFile.DeleteKey(Section, EncodingKey(i));
         }
     }
+    fIniFile.UpdateFile();
 }

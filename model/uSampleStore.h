@@ -63,6 +63,11 @@ public:
     void Values(std::size_t From, std::size_t To, double* Out) const;
     std::size_t GapCount() const { return fGapCount; }
     bool IsInteger() const { return fRaw64.empty(); }
+    // The raw values as kept, for bulk readers: 16-bit ones, 32-bit ones or reals; nullptr for the kinds not
+    // kept.
+    const std::int16_t* Raw16() const { return fRaw16.data(); }
+    const std::int32_t* Raw32() const { return fRaw32.data(); }
+    const double* Raw64() const { return fRaw64.data(); }
     double A() const { return fA; }
     double B() const { return fB; }
     // The range for whole raw values: a raw value v is inside exactly when Min() <= v <= Max().

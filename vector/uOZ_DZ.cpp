@@ -161,6 +161,17 @@ TfrmOZ_DZ::TfrmOZ_DZ(QObject* AOwner)
     AddParam(pnlEllipse, QStringLiteral("K:"), seK);
     for (QWidget* p : {pnlRound, pnlPoligon, pnlEllipse}) p->hide();
 
+    lblError = new QLabel(this);
+    lblError->setObjectName(QStringLiteral("lblError"));
+    lblError->setWordWrap(true);
+    lblError->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // Its room stays when it is hidden, so the fields do not move under the mouse while a value is typed.
+    QSizePolicy keep = lblError->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lblError->setSizePolicy(keep);
+    lblError->setMinimumHeight(2 * lblError->fontMetrics().lineSpacing());
+    lblError->hide();
+
     btnOk = new QPushButton(QStringLiteral("Применить"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
 
@@ -174,6 +185,7 @@ TfrmOZ_DZ::TfrmOZ_DZ(QObject* AOwner)
     layout->addWidget(pnlRound);
     layout->addWidget(pnlPoligon);
     layout->addWidget(pnlEllipse);
+    layout->addWidget(lblError);
     layout->addWidget(btnOk);
 
     connect(btnFirst, &QToolButton::clicked, this, [this] { NavigateTo(0); });
@@ -255,6 +267,10 @@ TOZ_DZParams TfrmOZ_DZ::Params() const {
 }
 
 void TfrmOZ_DZ::btnOkClick() {
+    Apply(true);
+}
+
+void TfrmOZ_DZ::Apply(bool Confirmed) {
     if (!fOwner) return;
     TOZ_DZPoints points;
     QString error;
@@ -263,6 +279,10 @@ void TfrmOZ_DZ::btnOkClick() {
     } catch (const Exception& e) {
         error = e.Message();
     }
+    lblError->setText(error);
+    lblError->setVisible(!error.isEmpty());
+    // While typing, a value that cannot be drawn yet (another one still 0) is no reason for a box.
+    if (!error.isEmpty() && !Confirmed) return;
     TfrmRoundOscil* d = fOwner;
     d->cht->BeginUpdate();
     const std::pair<TPointSeries*, const std::vector<QPointF>*> layers[] = {{d->sOZ_DZ, &points.Points},
@@ -284,7 +304,7 @@ void TfrmOZ_DZ::btnOkClick() {
 }
 
 void TfrmOZ_DZ::seChange() {
-    if (!fRestoring) btnOkClick();
+    if (!fRestoring) Apply(false);
 }
 
 void TfrmOZ_DZ::cbbTypeChange() {

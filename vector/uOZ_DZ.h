@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QPushButton;
 class QTableView;
 class QToolButton;
@@ -48,6 +49,8 @@ public:
     QDoubleSpinBox* seRpr;
     QDoubleSpinBox* seFpr;
     QDoubleSpinBox* seXy;
+    // Why the last change of a parameter drew nothing, in red under the parameters; hidden when it drew.
+    QLabel* lblError;
     QPushButton* btnOk;
     TFormStorage* FrmStoreg;
 
@@ -56,6 +59,8 @@ public:
     // "Применить": computes the chosen characteristic and draws it on the diagram; a parameter set that
     // divides by zero ends in the error box, keeping the points drawn before it.
     void btnOkClick();
+    // A parameter changed: the characteristic is drawn anew when it can be computed; otherwise the drawing
+    // stays as it was and the reason shows under the parameters, so typing goes on undisturbed.
     void seChange();
     void cbbTypeChange();
     void tblAfterPost();
@@ -68,6 +73,8 @@ protected:
 
 private:
     static QWidget* CheckOwner(QObject* AOwner);
+    // Computes and draws; Confirmed: "Применить" (a failure draws what was computed and shows the box).
+    void Apply(bool Confirmed);
     void DrawOutline();
     QDoubleSpinBox* MakeSpin(const QString& Name, double Step);
     void NavigateTo(int Row);

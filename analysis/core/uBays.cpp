@@ -304,18 +304,15 @@ std::optional<std::vector<TBay>> LoadBays(const TIniFile& Ini, const TCfgFile& C
 }
 
 void SaveBays(TIniFile& Ini, const TCfgFile& Cfg, const std::vector<TBay>& Bays) {
-    // One write of the file for the whole section, not one per key.
-    const bool flush = Ini.AutoFlush();
-    Ini.SetAutoFlush(false);
-    bool ok = true;
+    TIniBatch batch(&Ini);
     auto write = [&](int Bay, const QString& Name, const QString& Value) {
-        ok = Ini.WriteString(BaysSection, Key(Bay, Name), Value) && ok;
+        batch.Check(Ini.WriteString(BaysSection, Key(Bay, Name), Value));
     };
     auto real = [&](int Bay, const QString& Name, double Value) {
-        ok = Ini.WriteFloat(BaysSection, Key(Bay, Name), Value) && ok;
+        batch.Check(Ini.WriteFloat(BaysSection, Key(Bay, Name), Value));
     };
-    Ini.EraseSection(BaysSection);
-    ok = Ini.WriteInteger(BaysSection, QStringLiteral("Count"), static_cast<int>(Bays.size())) && ok;
+    batch.Check(Ini.EraseSection(BaysSection));
+    batch.Check(Ini.WriteInteger(BaysSection, QStringLiteral("Count"), static_cast<int>(Bays.size())));
     for (std::size_t b = 0; b < Bays.size(); ++b) {
         const TBay& bay = Bays[b];
         const int k = static_cast<int>(b) + 1;
@@ -335,19 +332,17 @@ void SaveBays(TIniFile& Ini, const TCfgFile& Cfg, const std::vector<TBay>& Bays)
         phasor(bay.Line.Z0, QStringLiteral("R0"), QStringLiteral("X0"));
         phasor(bay.Line.K0, QStringLiteral("K0Re"), QStringLiteral("K0Im"));
         if (bay.Side != TSide::Recorded)
-            ok = Ini.WriteInteger(BaysSection, Key(k, QStringLiteral("Side")),
-                                  bay.Side == TSide::Primary ? 1 : 2) &&
-                 ok;
+            batch.Check(Ini.WriteInteger(BaysSection, Key(k, QStringLiteral("Side")),
+                                         bay.Side == TSide::Primary ? 1 : 2));
         if (!bay.Charts.isEmpty()) write(k, QStringLiteral("Charts"), bay.Charts.join(QLatin1Char(',')));
     }
-    const QString refused = ok ? QString() : Ini.LastError();
-    Ini.SetAutoFlush(flush);
-    if (!refused.isEmpty()) throw Exception(refused);
-    if (flush && !Ini.UpdateFile()) throw Exception(Ini.LastError());
+    batch.Commit();
 }
 
-std::vector<TBay> RecordBays(const TCfgFile& Cfg, const QString& BasePath) {
-    const TIniFile ini(TamplateFileName(BasePath));
-    if (std::optional<std::vector<TBay>> kept = LoadBays(ini, Cfg)) return std::move(*kept);
+std::vector<TBay> RecordBays(const TCfgFile& Cfg, const QString& BasePath,
+                             std::optional<TEncoding> Encoding) {
+    const TTamplate tamplate(BasePath, Encoding);
+    if (tamplate.ForeignEncoding().isEmpty())
+        if (std::optional<std::vector<TBay>> kept = LoadBays(*tamplate.Ini(), Cfg)) return std::move(*kept);
     return FindBays(Cfg);
 }

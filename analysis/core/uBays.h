@@ -3,6 +3,7 @@
 // currents and a residual current, any of them absent, with the line data that fault location needs.
 // Found in a record's configuration, corrected by the user and kept in the record's template file.
 
+#include "uComTradeFile.h"
 #include "uGlobal.h"
 
 #include <QString>
@@ -80,5 +81,7 @@ std::optional<std::vector<TBay>> LoadBays(const TIniFile& Ini, const TCfgFile& C
 // Rewrites the bays section. Raises the store's write error.
 void SaveBays(TIniFile& Ini, const TCfgFile& Cfg, const std::vector<TBay>& Bays);
 // The record's bays as the program shows them: those kept in its template file (BasePath is the record's
-// path without extension), else the ones found.
-std::vector<TBay> RecordBays(const TCfgFile& Cfg, const QString& BasePath);
+// path without extension), else the ones found. Encoding: the one the record was read with; a template
+// written for another one is not read (its names are not the record's).
+std::vector<TBay> RecordBays(const TCfgFile& Cfg, const QString& BasePath,
+                             std::optional<TEncoding> Encoding = std::nullopt);

@@ -268,8 +268,9 @@ bool InsideOutline(const std::vector<QPointF>& Points, double R, double X) {
     return inside;
 }
 
-TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const QString& BasePath) {
-    return RecordFault(Cfg, Store, RecordBays(Cfg, BasePath));
+TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const QString& BasePath,
+                         std::optional<TEncoding> Encoding) {
+    return RecordFault(Cfg, Store, RecordBays(Cfg, BasePath, Encoding));
 }
 
 TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const std::vector<TBay>& Bays) {

@@ -95,7 +95,9 @@ struct TFaultReport {
     std::optional<TPhasor> Z;
     std::optional<double> ReactanceKm, ReactancePercent, TakagiKm, TakagiPercent;
 };
-// Raises "В записи нет присоединения с данными линии …" when no bay has line data.
-TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const QString& BasePath);
+// Raises "В записи нет присоединения с данными линии …" when no bay has line data. Encoding: the one the
+// record was read with (RecordBays).
+TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const QString& BasePath,
+                         std::optional<TEncoding> Encoding = std::nullopt);
 // The same for given bays.
 TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const std::vector<TBay>& Bays);

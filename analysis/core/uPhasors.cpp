@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double DegToRad = 0.017453292519943295;
 // a = e^{j120°}, a² = e^{j240°}.
 const TPhasor OpA(-0.5, 0.86602540378443864676);
 const TPhasor OpA2(-0.5, -0.86602540378443864676);

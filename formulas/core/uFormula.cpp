@@ -57,7 +57,9 @@ namespace {
 // Tokenizer and recursive-descent parser emitting the stack code in one pass.
 class TCompiler {
 public:
-    TCompiler(const QString& Text, TFormulaProgram::TCode& Code) : fText(Text), fCode(Code) {}
+    // Offset: where the text the user wrote starts; positions in messages count from there.
+    TCompiler(const QString& Text, TFormulaProgram::TCode& Code, qsizetype Offset = 0)
+        : fText(Text), fCode(Code), fOffset(Offset) {}
 
     void Compile() {
         Next();
@@ -81,13 +83,12 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const QString& What) const {
-        throw EFormulaError(
-            QStringLiteral("Синтаксическая ошибка в позиции %1: %2.").arg(fTok.Pos + 1).arg(What));
-    }
+    [[noreturn]] void Fail(const QString& What) const { FailAt(fTok.Pos, What); }
 
     [[noreturn]] void FailAt(qsizetype Pos, const QString& What) const {
-        throw EFormulaError(QStringLiteral("Синтаксическая ошибка в позиции %1: %2.").arg(Pos + 1).arg(What));
+        throw EFormulaError(QStringLiteral("Синтаксическая ошибка в позиции %1: %2.")
+                                .arg(std::max<qsizetype>(Pos - fOffset, 0) + 1)
+                                .arg(What));
     }
 
     void Expect(TTokenKind Kind, const char* What) {
@@ -370,6 +371,7 @@ private:
 
     const QString& fText;
     TFormulaProgram::TCode& fCode;
+    qsizetype fOffset;
     qsizetype fPos = 0;
     TToken fTok;
     int fDepth = 0;
@@ -382,25 +384,44 @@ private:
 
 } // namespace
 
+namespace {
+
+const QString ProgramHead = QStringLiteral("begin\rresult := ");
+
+} // namespace
+
 QString TFormulaProgram::ProgramText(const QString& F) {
-    return QStringLiteral("begin\rresult := ") + F + QStringLiteral(";\rend;");
+    return ProgramHead + F + QStringLiteral(";\rend;");
 }
 
 void TFormulaProgram::SetSource(const QString& Text) {
+    Compile(Text, 0);
+}
+
+void TFormulaProgram::SetFormula(const QString& F) {
+    Compile(ProgramText(F), ProgramHead.size());
+}
+
+void TFormulaProgram::Compile(const QString& Text, qsizetype Offset) {
     fSource = Text;
     fCode.reset();
     if (Text.size() > MaxFormulaLength)
         throw EFormulaLimit(QStringLiteral("Формула слишком длинная: допускается не более %1 символов.")
                                 .arg(MaxFormulaLength));
     auto code = std::make_shared<TCode>();
-    TCompiler(Text, *code).Compile();
+    TCompiler(Text, *code, Offset).Compile();
     fCode = std::move(code);
+}
+
+std::size_t TFormulaProgram::Size() const {
+    return fCode ? fCode->Code.size() : 0;
 }
 
 std::unique_ptr<TFormulaProgram> TFormulaProgram::Clone() const {
     auto p = std::make_unique<TFormulaProgram>();
     p->Tag = Tag;
     p->OnGetValue = OnGetValue;
+    p->Cancel = Cancel;
     p->fSource = fSource;
     p->fCode = fCode;
     return p;

@@ -107,6 +107,9 @@ private:
 // Bounds that keep any text a user or a file gives within time and memory.
 constexpr int MaxFormulaDepth = 256;
 constexpr qsizetype MaxFormulaLength = 65536;
+// Instructions one computed chart may execute over all its samples (value and angle formula together):
+// seconds of work (about six on one core of 2.6 GHz), whatever a template file asks for.
+constexpr std::uint64_t MaxChartOperations = 1'000'000'000;
 
 // The interpreter program object: a compiled text, run any number of times.
 class TFormulaProgram {
@@ -118,11 +121,18 @@ public:
     // The per-run context of the caller (the sample index); the event reads it from its Sender.
     int Tag = 0;
     TGetValueEvent OnGetValue;
+    // Set when the evaluation is to stop: work an event starts for a run (a series computed on first use)
+    // looks at it.
+    const std::atomic<bool>* Cancel = nullptr;
 
     // Compiles Text; raises EFormulaError on a syntax error (EFormulaLimit beyond the bounds). On failure
     // the program keeps no code and every run fails.
     void SetSource(const QString& Text);
+    // SetSource of the program text that runs formula F, with positions in its messages counted in F.
+    void SetFormula(const QString& F);
     const QString& Source() const { return fSource; }
+    // Instructions a run executes at most: what a run costs.
+    std::size_t Size() const;
 
     // Evaluates the program once: the value last assigned to result. String values stay valid until the
     // next run. Raises EFormulaError, and lets every exception of the event through.
@@ -143,6 +153,8 @@ public:
     struct TCode;
 
 private:
+    void Compile(const QString& Text, qsizetype Offset);
+
     QString fSource;
     std::shared_ptr<const TCode> fCode;
     std::vector<TVariant> fStack;

@@ -40,6 +40,24 @@ qsizetype FindFunc(const QStringList& List, const QString& Name) {
     return -1;
 }
 
+QStringList MergeFuncLists(const QStringList& Base, const QStringList& Mine, const QStringList& Theirs) {
+    QStringList result = Theirs;
+    for (const QString& line : Base) {
+        const QString name = FuncNameOf(line);
+        if (FindFunc(Mine, name) < 0)
+            if (const qsizetype i = FindFunc(result, name); i >= 0) result.removeAt(i);
+    }
+    for (const QString& line : Mine) {
+        if (Base.contains(line)) continue;
+        const qsizetype i = FindFunc(result, FuncNameOf(line));
+        if (i >= 0)
+            result[i] = line;
+        else
+            result.append(line);
+    }
+    return result;
+}
+
 QString FuncListText(const QStringList& List) {
     QString text;
     for (const QString& line : List) text += line + QLatin1String("\r\n");

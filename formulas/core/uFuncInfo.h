@@ -28,6 +28,12 @@ QString FuncNameOf(const QString& Line);
 // The position of the first line named exactly Name (case-sensitive), or -1.
 qsizetype FindFunc(const QStringList& List, const QString& Name);
 
+// The library as this instance changed it (Mine, from Base as it was read) laid over the library as the
+// settings file holds it now (Theirs, which another instance of the program may have changed meanwhile):
+// Theirs without the functions deleted from Base, with the functions added or edited in Mine in place (new
+// ones at the end). Functions are told apart by name.
+QStringList MergeFuncLists(const QStringList& Base, const QStringList& Mine, const QStringList& Theirs);
+
 // The library's text: every line ended by CR LF.
 QString FuncListText(const QStringList& List);
 // The lines of a library text (CR LF, LF or CR end a line; a last line needs no end).

@@ -27,16 +27,19 @@ public:
     double Value(std::size_t i) const { return fColumn.Value(i); }
     // The row times in microseconds, one per sample (x in ms is the time / 1000).
     const std::int32_t* Time() const { return fTime; }
-    const double* Current1() const {
-        if (!fReady.load(std::memory_order_acquire)) EnsureSeries();
+    // The series computed on first use stop when Cancel is set: the read then raises EAbort and the series
+    // are computed whole by a later read.
+    const double* Current1(const std::atomic<bool>* Cancel = nullptr) const {
+        if (!fReady.load(std::memory_order_acquire)) EnsureSeries(Cancel);
         return fCurrent1;
     }
-    const double* Angle() const {
-        if (!fReady.load(std::memory_order_acquire)) EnsureSeries();
+    const double* Angle(const std::atomic<bool>* Cancel = nullptr) const {
+        if (!fReady.load(std::memory_order_acquire)) EnsureSeries(Cancel);
         return fAngle;
     }
     // Computes the series not given, if not done yet (for timing the evaluation apart from them).
-    void EnsureSeries() const;
+    void EnsureSeries(const std::atomic<bool>* Cancel = nullptr) const;
+    bool SeriesReady() const { return fReady.load(std::memory_order_acquire); }
 
 private:
     const std::int32_t* fTime;

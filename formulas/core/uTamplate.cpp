@@ -19,6 +19,11 @@ namespace {
 const QString SecAView = QStringLiteral("AView");
 const QString SecDView = QStringLiteral("DView");
 const QString SecChartCreate = QStringLiteral("ChartCreate");
+// The record the file was written for: the encoding its names were read with.
+const QString SecRecord = QStringLiteral("Record");
+const QString KeyEncoding = QStringLiteral("Encoding");
+// The file's own sections, the bays of fault analysis too: no chart may take one of their names.
+const QString OwnSections[] = {SecAView, SecDView, SecChartCreate, SecRecord, QStringLiteral("Bays")};
 const QString ChartPrefix = QStringLiteral("Chart_");
 const QString Caption = QStringLiteral("Ошибка");
 
@@ -30,8 +35,11 @@ TChartMessage ErrorBox(const QString& Text) {
     return {TChartMessage::miError, Caption, Text};
 }
 
-TChartMessage ChartNotCreated() {
-    return {TChartMessage::miWarning, Caption, QStringLiteral("График не создан.")};
+// Reason, when there is one not told by a box of its own, stands under the text.
+TChartMessage ChartNotCreated(const QString& Reason = QString()) {
+    QString text = QStringLiteral("График не создан.");
+    if (!Reason.isEmpty()) text += QLatin1Char('\n') + Reason;
+    return {TChartMessage::miWarning, Caption, text};
 }
 
 // ---- Evaluation over the samples ----
@@ -196,42 +204,6 @@ double DivideChecked(double X, double Y) {
 
 // ---- Template file ----
 
-// The writes of one operation reach the file together: the store first takes up what other windows wrote
-// to the file, and a write refused half-way leaves the file as it was.
-class TIniBatch {
-public:
-    explicit TIniBatch(TIniFile* Ini) : fIni(Ini), fAutoFlush(Ini->AutoFlush()) {
-        if (!fAutoFlush) return;
-        fReloaded = !Ini->Modified();
-        if (fReloaded) Ini->Reload();
-        Ini->SetAutoFlush(false);
-    }
-    TIniBatch(const TIniBatch&) = delete;
-    TIniBatch& operator=(const TIniBatch&) = delete;
-    ~TIniBatch() {
-        if (!fAutoFlush || fCommitted) return;
-        fIni->SetAutoFlush(true);
-        if (fReloaded) fIni->Reload();
-    }
-    void Check(bool Ok) const {
-        if (Ok) return;
-        throw Exception(fIni->LastError().isEmpty() ? QStringLiteral("Ошибка записи файла шаблона.")
-                                                    : fIni->LastError());
-    }
-    void Commit() {
-        fCommitted = true;
-        if (!fAutoFlush) return;
-        fIni->SetAutoFlush(true);
-        Check(fIni->UpdateFile());
-    }
-
-private:
-    TIniFile* fIni;
-    bool fAutoFlush;
-    bool fReloaded = false;
-    bool fCommitted = false;
-};
-
 void CheckIni(const TIniFile* Ini) {
     if (!Ini) throw Exception(QStringLiteral("Ini file not assigned"));
 }
@@ -243,28 +215,41 @@ QSet<QString> LineNames(const QStringList& Lines) {
     return names;
 }
 
-QStringList SectionLines(TIniFile* Ini, const QString& Section) {
-    QStringList lines;
-    for (const QString& key : Ini->ReadSection(Section))
-        lines.append(key + QLatin1Char('=') + Ini->ReadString(Section, key, QString()));
-    return lines;
+// The keys of a section, trimmed: a name may hold "=" itself, so keys are taken as keys, not from lines.
+QSet<QString> KeyNames(const TIniFile* Ini, const QString& Section) {
+    QSet<QString> names;
+    for (const QString& key : Ini->ReadSection(Section)) names.insert(key.trimmed());
+    return names;
 }
 
-void WriteView(TIniFile* Ini, const QString& Section, const QStringList& Names) {
-    CheckIni(Ini);
-    TIniBatch batch(Ini);
-    batch.Check(Ini->EraseSection(Section));
-    for (const QString& name : Names) batch.Check(Ini->WriteString(Section, name, QStringLiteral("1")));
-    // No visible channel is a choice too: the section stays, empty, or the record would open with every
-    // channel shown. A key written and deleted again leaves it.
-    if (Names.isEmpty()) {
-        batch.Check(Ini->WriteString(Section, QStringLiteral("1"), QStringLiteral("1")));
-        batch.Check(Ini->DeleteKey(Section, QStringLiteral("1")));
-    }
-    batch.Commit();
+void ShowView(const QSet<QString>& Names, TAnalogViewList* AFrameList) {
+    AFrameList->BeginUpdate();
+    for (int i = 0; i < AFrameList->Count(); ++i)
+        AFrameList->SetVisible(i, Names.contains(AFrameList->Info(i).ch_id.trimmed()));
+    AFrameList->EndUpdate();
+}
+
+void ShowView(const QSet<QString>& Names, TDigitalViewList* DFrameList) {
+    DFrameList->BeginUpdate();
+    for (int i = 0; i < DFrameList->Count(); ++i)
+        DFrameList->SetVisible(i, Names.contains(DFrameList->Name(i).trimmed()));
+    DFrameList->EndUpdate();
 }
 
 } // namespace
+
+QString ChartNameProblem(const QString& Name) {
+    const QString name = Name.trimmed();
+    if (name.isEmpty()) return QStringLiteral("Имя графика не может быть пустым.");
+    // The chart's section would replace one of the file's own.
+    for (const QString& own : OwnSections)
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Имя графика \"%1\" занято файлом шаблона; задайте другое имя.").arg(Name);
+    // '@' ends the name in ChartInfoStr, ',' in the SourceChartName of a chart built on this one.
+    if (Name.contains(QLatin1Char('@')) || Name.contains(QLatin1Char(',')))
+        return QStringLiteral("Имя графика не может содержать символы \"@\" и \",\".");
+    return QString();
+}
 
 // ---- Building a computed chart ----
 
@@ -285,12 +270,28 @@ bool TTamplate::CreateNewChart(const TAnalog& Analog, TFormulaProgram& Calculate
 bool TTamplate::CalcNewChart(TComputedChart& Chart, const TAnalog& Analog, TFormulaProgram& Calculate,
                              const QString& FormulaValue, const QString& FormulaAngle, TXValues XValues,
                              std::vector<TChartMessage>& Messages, const TEvalControl& Control) {
+    std::exception_ptr failure;
     try {
         const std::size_t n = XValues.Count;
         if (n > static_cast<std::size_t>(INT_MAX))
             throw Exception(QStringLiteral("Слишком много точек для расчёта графика."));
+        Calculate.Cancel = Control.Cancel;
+        // What the chart may cost is known before it is computed: a run's instructions times the samples.
+        std::uint64_t operations = 0;
+        const auto spend = [&] {
+            operations += static_cast<std::uint64_t>(Calculate.Size()) * n;
+            if (operations > MaxChartOperations)
+                throw EFormulaLimit(
+                    QStringLiteral("Формула слишком сложна для %1 отсчётов осцилограммы: расчёт "
+                                   "графика занял бы %2 млн операций, допускается не более %3 "
+                                   "млн.")
+                        .arg(n)
+                        .arg(operations / 1000000)
+                        .arg(MaxChartOperations / 1000000));
+        };
 
-        Calculate.SetSource(TFormulaProgram::ProgramText(FormulaValue));
+        Calculate.SetFormula(FormulaValue);
+        spend();
         TLoopResult r;
         {
             std::vector<double> values(n);
@@ -319,7 +320,8 @@ bool TTamplate::CalcNewChart(TComputedChart& Chart, const TAnalog& Analog, TForm
         Chart.AfterLoad = true;
 
         if (!FormulaAngle.isEmpty()) {
-            Calculate.SetSource(TFormulaProgram::ProgramText(FormulaAngle));
+            Calculate.SetFormula(FormulaAngle);
+            spend();
             std::vector<double> angles(n);
             const TLoopResult a =
                 RunSamples(Calculate, n, Control, [&](std::size_t i, double v) { angles[i] = v; });
@@ -330,17 +332,61 @@ bool TTamplate::CalcNewChart(TComputedChart& Chart, const TAnalog& Analog, TForm
             if (a.Error) std::rethrow_exception(a.Error);
         }
         return true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A run stopped from outside failed only because it was stopped: nothing to tell.
+    if (CancelRequested(Control)) return false;
+    QString reason;
+    try {
+        std::rethrow_exception(failure);
     } catch (const EFormulaBox& e) {
         Messages.push_back(ErrorBox(e.Text()));
     } catch (const EFormulaLimit& e) {
         Messages.push_back(ErrorBox(e.Message()));
     } catch (const std::bad_alloc&) {
         Messages.push_back(ErrorBox(QStringLiteral("Недостаточно памяти для расчёта графика.")));
+    } catch (const Exception& e) {
+        // The interpreter's own reason (a syntax error and where, an unknown name, a division by zero).
+        reason = e.Message();
     } catch (...) {
-        // Every other failure of the run is told by the one box below.
     }
-    Messages.push_back(ChartNotCreated());
+    Messages.push_back(ChartNotCreated(reason));
     return false;
+}
+
+bool TTamplate::CalcNewChart(TComputedChart& Chart, const TAnalog& Analog, const TAChartAr& Sources,
+                             const QString& FormulaValue, const QString& FormulaAngle,
+                             std::vector<TChartMessage>& Messages, const TEvalControl& Control) {
+    // The sample times come from source 1: without it there is nothing to compute over.
+    if (Sources.empty() || !Sources[0]) {
+        Messages.push_back(ChartNotCreated());
+        return false;
+    }
+    TFormulaProgram calculate;
+    calculate.OnGetValue = [&Sources](TFormulaProgram* Sender, const TIdentifier& Identifier, TVariant& Value,
+                                      TFormulaArgs Args, bool& Done) {
+        CalckValue(Sources, Sender, Identifier, Value, Args, Done);
+    };
+    return CalcNewChart(Chart, Analog, calculate, FormulaValue, FormulaAngle,
+                        {Sources[0]->Time(), Sources[0]->Count()}, Messages, Control);
+}
+
+TAnalog NewChartInfo(const TAnalog& Source1, int Count, const QString& Name) {
+    TAnalog analog;
+    analog.An = static_cast<std::uint32_t>(Count + 1);
+    analog.ch_id = Name;
+    analog.uu = Source1.uu;
+    analog.a = 1;
+    analog.b = 0;
+    analog.skew = 0;
+    analog.min = Source1.min;
+    analog.max = Source1.max;
+    analog.primary = 1;
+    analog.secondory = 1;
+    analog.PS = Source1.PS;
+    analog.ReservChanel = false;
+    return analog;
 }
 
 // ---- Name resolution ----
@@ -363,13 +409,13 @@ void TTamplate::CalckValue(const TAChartAr& AChartAr, TFormulaProgram* Sender, c
     }
     if (code <= ncD1 + 4) {
         const TSourceChart& s = Slot(AChartAr, static_cast<std::size_t>(code - ncD1));
-        Value = TVariant::Real(s.Current1()[Point(s, i)]);
+        Value = TVariant::Real(s.Current1(Sender->Cancel)[Point(s, i)]);
         Done = true;
         return;
     }
     if (code <= ncAngle1 + 4) {
         const TSourceChart& s = Slot(AChartAr, static_cast<std::size_t>(code - ncAngle1));
-        Value = TVariant::Real(s.Angle()[Point(s, i)]);
+        Value = TVariant::Real(s.Angle(Sender->Cancel)[Point(s, i)]);
         Done = true;
         return;
     }
@@ -416,7 +462,7 @@ void TTamplate::CalckValue(const TAChartAr& AChartAr, TFormulaProgram* Sender, c
         if (!index) throw Exception(QStringLiteral("Недопустимое смещение точки."));
         const TSourceChart& s = Slot(AChartAr, static_cast<std::size_t>(name[1].unicode() - '1'));
         const std::size_t p = Point(s, *index);
-        Value = TVariant::Real(name[0] == QLatin1Char('S') ? s.Value(p) : s.Current1()[p]);
+        Value = TVariant::Real(name[0] == QLatin1Char('S') ? s.Value(p) : s.Current1(Sender->Cancel)[p]);
         Done = true;
         return;
     }
@@ -470,7 +516,8 @@ QString TamplateFileName(const QString& FileName) {
                                                                   : FileName + QStringLiteral(".cve");
 }
 
-TTamplate::TTamplate(const QString& FileName) : fFileName(FileName) {
+TTamplate::TTamplate(const QString& FileName, std::optional<TEncoding> Encoding)
+    : fFileName(FileName), fEncoding(Encoding) {
     if (FileName.isEmpty()) throw Exception(QStringLiteral("FileName is impty"));
     fIni = std::make_unique<TIniFile>(TamplateFileName(FileName), true);
     Inp.OnGetValue = [this](TFormulaProgram* Sender, const TIdentifier& Identifier, TVariant& Value,
@@ -480,42 +527,102 @@ TTamplate::TTamplate(const QString& FileName) : fFileName(FileName) {
 
 TTamplate::~TTamplate() = default;
 
+QString TTamplate::ForeignEncoding(const TIniFile* Ini) const {
+    if (!fEncoding || !Ini) return QString();
+    const QString written = Ini->ReadString(SecRecord, KeyEncoding, QString()).trimmed();
+    TEncoding encoding;
+    // A file without the key was written before it existed: it is read as it always was.
+    if (written.isEmpty() || (EncodingFromText(written, encoding, true) && encoding == *fEncoding))
+        return QString();
+    return written;
+}
+
+QString TTamplate::ForeignEncodingHint() const {
+    const QString written = ForeignEncoding();
+    if (written.isEmpty()) return QString();
+    return QStringLiteral("Шаблон «%1» записан для кодировки %2: он не применён и не изменяется. Откройте "
+                          "осцилограмму в этой кодировке, чтобы применить его.")
+        .arg(QFileInfo(fIni->FileName()).fileName(), written);
+}
+
 void TTamplate::Show(const TChartMessage& Message) {
     if (OnMessage) OnMessage(Message);
 }
 
 // ---- Re-creating saved charts ----
 
+void TTamplate::ApplyToRecord() {
+    LoadAnalogChanelView();
+    LoadDiscretChanelView();
+    CreateSavedChart();
+}
+
 void TTamplate::CreateSavedChart() {
     CreateSavedChart(fIni.get());
 }
 
 void TTamplate::CreateSavedChart(TIniFile* Ini) {
-    for (const auto& [key, section] : ChartCreateLines(Ini)) {
-        TSavedChart chart;
-        if (!ReadSavedChart(Ini, key, section, chart)) continue;
-        CreateSavedChart(chart.ChartsNameAr, chart.AnalogInfo, chart.FormulaValue, chart.FormulaAngle);
+    BeginSavedCharts(Ini);
+    while (SavedChartsLeft()) {
+        TSavedChartJob job;
+        if (NextSavedChart(job))
+            ComputeNow(*job.View, job.Chart.AnalogInfo, job.Sources, job.Chart.FormulaValue,
+                       job.Chart.FormulaAngle);
     }
 }
 
 void TTamplate::CreateSavedChart(const QStringList& ChartsNameAr, const TAnalog& AnalogInfo,
                                  const QString& FormulaValue, const QString& FormulaAngle) {
-    TXValues x;
-    if (!PrepareSavedChart(ChartsNameAr, x)) return;
-    CreateNewChart(AnalogInfo, Inp, FormulaValue, FormulaAngle, x, fAddNewCht, OnMessage, Control);
+    if (!PrepareSavedChart(ChartsNameAr)) return;
+    TNewChartView* view = fAddNewCht ? fAddNewCht(AnalogInfo) : nullptr;
+    if (!view) throw Exception(QStringLiteral("Ошибка создания нового графика"));
+    ComputeNow(*view, AnalogInfo, fAChartAr, FormulaValue, FormulaAngle);
 }
 
-QList<QPair<QString, QString>> TTamplate::ChartCreateLines(TIniFile* Ini) {
-    QList<QPair<QString, QString>> lines;
-    if (!Ini || !Ini->SectionExists(SecChartCreate)) return lines;
+bool TTamplate::ComputeNow(TNewChartView& View, const TAnalog& Analog, const TAChartAr& Sources,
+                           const QString& FormulaValue, const QString& FormulaAngle) {
+    std::vector<TChartMessage> messages;
+    const bool created =
+        CalcNewChart(View.Data, Analog, Sources, FormulaValue, FormulaAngle, messages, Control);
+    for (const TChartMessage& m : messages) Show(m);
+    View.Finish(created);
+    return created;
+}
+
+void TTamplate::BeginSavedCharts(TIniFile* Ini) {
+    fSavedLines.clear();
+    fSavedNext = 0;
+    fSavedIni = Ini;
+    if (!Ini || !Ini->SectionExists(SecChartCreate) || !Fits(Ini)) return;
     const QStringList keys = Ini->ReadSection(SecChartCreate);
     if (keys.size() > MaxSavedCharts)
         Show(PlainMessage(QStringLiteral("В файле шаблона %1 графиков; восстанавливаются только первые %2.")
                               .arg(keys.size())
                               .arg(MaxSavedCharts)));
     for (const QString& key : keys.mid(0, MaxSavedCharts))
-        lines.append({key, Ini->ReadString(SecChartCreate, key, QString())});
-    return lines;
+        fSavedLines.append({key, Ini->ReadString(SecChartCreate, key, QString())});
+}
+
+bool TTamplate::NextSavedChart(TSavedChartJob& Job) {
+    if (!SavedChartsLeft()) return false;
+    const auto [key, section] = fSavedLines[fSavedNext++];
+    try {
+        if (!ReadSavedChart(fSavedIni, key, section, Job.Chart) || !PrepareSavedChart(Job.Chart.ChartsNameAr))
+            return false;
+        Job.Sources = fAChartAr;
+        Job.View = fAddNewCht ? fAddNewCht(Job.Chart.AnalogInfo) : nullptr;
+        if (!Job.View) throw Exception(QStringLiteral("Ошибка создания нового графика"));
+        // The saved visibility covers the computed charts too.
+        LoadAnalogChanelView();
+        return true;
+    } catch (const Exception& e) {
+        // An error of the template's own ends the re-creation, as it ends the loop that raised it.
+        Show(ErrorBox(e.Message()));
+        fSavedNext = fSavedLines.size();
+        if (Job.View) Job.View->Finish(false);
+        Job.View = nullptr;
+        return false;
+    }
 }
 
 bool TTamplate::ReadSavedChart(TIniFile* Ini, const QString& Key, const QString& Section,
@@ -532,6 +639,12 @@ bool TTamplate::ReadSavedChart(TIniFile* Ini, const QString& Key, const QString&
     }
     QStringList parts = info.split(QLatin1Char('@'));
     while (parts.size() < 3) parts.append(QString());
+    // A chart that could not be saved again would make every later save of the record's visibility fail.
+    if (const QString problem = ChartNameProblem(parts[0]); !problem.isEmpty()) {
+        Show(PlainMessage(QStringLiteral("График ") + Key + QStringLiteral(" не создан") + QLatin1Char('\n') +
+                          problem));
+        return false;
+    }
     Chart.Key = Key;
     Chart.ChartsNameAr = sources.split(QLatin1Char(','));
     Chart.FormulaValue = parts[1].trimmed();
@@ -554,7 +667,7 @@ bool TTamplate::ReadSavedChart(TIniFile* Ini, const QString& Key, const QString&
     return true;
 }
 
-bool TTamplate::PrepareSavedChart(const QStringList& ChartsNameAr, TXValues& XValues) {
+bool TTamplate::PrepareSavedChart(const QStringList& ChartsNameAr) {
     fAChartAr.assign(static_cast<std::size_t>(ChartsNameAr.size()), nullptr);
     for (qsizetype k = 0; k < ChartsNameAr.size(); ++k) {
         const QString& name = ChartsNameAr[k];
@@ -569,25 +682,22 @@ bool TTamplate::PrepareSavedChart(const QStringList& ChartsNameAr, TXValues& XVa
         fAChartAr[static_cast<std::size_t>(k)] = fAFrameList->Source(view);
     }
     if (fAChartAr.empty()) throw Exception(QStringLiteral("Массив исходных графиков не заполнен"));
-    // The sample times come from source 1; without it there is nothing to compute over.
-    if (!fAChartAr[0]) {
-        Show(ChartNotCreated());
-        return false;
-    }
-    XValues = {fAChartAr[0]->Time(), fAChartAr[0]->Count()};
     return true;
 }
 
 int TTamplate::FindChart(const QString& ChartName) const {
     if (!fAFrameList) throw Exception(QStringLiteral("AFrameList not Assigned"));
     if (ChartName.isEmpty()) throw Exception(QStringLiteral("ChartName is empty"));
-    const int count = fAFrameList->Count();
+    return FindChart(*fAFrameList, ChartName);
+}
+
+int TTamplate::FindChart(const TAnalogViewList& Views, const QString& Name) {
+    const int count = Views.Count();
     for (int i = 0; i < count; ++i)
-        if (fAFrameList->Info(i).ch_id == ChartName) return i;
-    // The file keeps no blanks around its values: a name padded with blanks is found trimmed.
-    const QString trimmed = ChartName.trimmed();
+        if (Views.Info(i).ch_id == Name) return i;
+    const QString trimmed = Name.trimmed();
     for (int i = 0; i < count; ++i)
-        if (fAFrameList->Info(i).ch_id.trimmed() == trimmed) return i;
+        if (Views.Info(i).ch_id.trimmed() == trimmed) return i;
     return -1;
 }
 
@@ -604,17 +714,13 @@ void TTamplate::LoadAnalogChanelView(TIniFile* Ini) {
 void TTamplate::LoadAnalogChanelView(TIniFile* Ini, TAnalogViewList* AFrameList) {
     CheckIni(Ini);
     if (!AFrameList) throw Exception(QStringLiteral("Frame list not assigned"));
-    if (!Ini->SectionExists(SecAView)) return;
-    LoadAnalogChanelView(SectionLines(Ini, SecAView), AFrameList);
+    if (!Ini->SectionExists(SecAView) || !Fits(Ini)) return;
+    ShowView(KeyNames(Ini, SecAView), AFrameList);
 }
 
 void TTamplate::LoadAnalogChanelView(const QStringList& VisebleList, TAnalogViewList* AFrameList) {
     if (!AFrameList) throw Exception(QStringLiteral("Frame list not assigned"));
-    const QSet<QString> names = LineNames(VisebleList);
-    AFrameList->BeginUpdate();
-    for (int i = 0; i < AFrameList->Count(); ++i)
-        AFrameList->SetVisible(i, names.contains(AFrameList->Info(i).ch_id.trimmed()));
-    AFrameList->EndUpdate();
+    ShowView(LineNames(VisebleList), AFrameList);
 }
 
 void TTamplate::SaveAnalogChanelView() {
@@ -638,6 +744,29 @@ void TTamplate::SaveAnalogChanelView(TIniFile* Ini, const QStringList& VisebleLi
     WriteView(Ini, SecAView, VisebleList);
 }
 
+void TTamplate::WriteView(TIniFile* Ini, const QString& Section, const QStringList& Names) {
+    CheckIni(Ini);
+    TIniBatch batch(Ini);
+    // A file written for another encoding keeps its names as they were.
+    if (!Fits(Ini)) return;
+    batch.Check(Ini->EraseSection(Section));
+    // Names are matched without the blanks around them, so they are kept without them, as they always
+    // were; a name of blanks alone is kept as one blank, which the file can hold.
+    for (const QString& name : Names) {
+        const QString key = name.trimmed();
+        batch.Check(
+            Ini->WriteString(Section, key.isEmpty() ? QStringLiteral(" ") : key, QStringLiteral("1")));
+    }
+    // No visible channel is a choice too: the section stays, empty, or the record would open with every
+    // channel shown. A key written and deleted again leaves it.
+    if (Names.isEmpty()) {
+        batch.Check(Ini->WriteString(Section, QStringLiteral("1"), QStringLiteral("1")));
+        batch.Check(Ini->DeleteKey(Section, QStringLiteral("1")));
+    }
+    if (fEncoding) batch.Check(Ini->WriteString(SecRecord, KeyEncoding, EncodingText(*fEncoding)));
+    batch.Commit();
+}
+
 void TTamplate::LoadDiscretChanelView() {
     LoadDiscretChanelView(fIni.get());
 }
@@ -649,17 +778,13 @@ void TTamplate::LoadDiscretChanelView(TIniFile* Ini) {
 void TTamplate::LoadDiscretChanelView(TIniFile* Ini, TDigitalViewList* DFrameList) {
     CheckIni(Ini);
     if (!DFrameList) throw Exception(QStringLiteral("Frame list not assigned"));
-    if (!Ini->SectionExists(SecDView)) return;
-    LoadDiscretChanelView(SectionLines(Ini, SecDView), DFrameList);
+    if (!Ini->SectionExists(SecDView) || !Fits(Ini)) return;
+    ShowView(KeyNames(Ini, SecDView), DFrameList);
 }
 
 void TTamplate::LoadDiscretChanelView(const QStringList& VisebleList, TDigitalViewList* DFrameList) {
     if (!DFrameList) throw Exception(QStringLiteral("Frame list not assigned"));
-    const QSet<QString> names = LineNames(VisebleList);
-    DFrameList->BeginUpdate();
-    for (int i = 0; i < DFrameList->Count(); ++i)
-        DFrameList->SetVisible(i, names.contains(DFrameList->Name(i).trimmed()));
-    DFrameList->EndUpdate();
+    ShowView(LineNames(VisebleList), DFrameList);
 }
 
 void TTamplate::SaveDiscretChanelView() {
@@ -687,14 +812,8 @@ void TTamplate::SaveDiscretChanelView(TIniFile* Ini, const QStringList& VisebleL
 
 void TTamplate::CheckCreateChart(const TAnalog& AnalogInfo, const QString& FormulaValue,
                                  const QString& FormulaAngle) {
-    const QString name = AnalogInfo.ch_id;
-    // The chart's section would replace one of the file's own, and its line could not be read back.
-    for (const QString& own : {SecAView, SecDView, SecChartCreate})
-        if (name.trimmed().compare(own, Qt::CaseInsensitive) == 0)
-            throw Exception(
-                QStringLiteral("Имя графика \"%1\" занято файлом шаблона; задайте другое имя.").arg(name));
-    if (name.contains(QLatin1Char('@')) || name.contains(QLatin1Char(',')))
-        throw Exception(QStringLiteral("Имя графика не может содержать символы \"@\" и \",\"."));
+    if (const QString problem = ChartNameProblem(AnalogInfo.ch_id); !problem.isEmpty())
+        throw Exception(problem);
     if (FormulaValue.contains(QLatin1Char('@')) || FormulaAngle.contains(QLatin1Char('@')))
         throw Exception(QStringLiteral("Формула не может содержать символ \"@\"."));
 }
@@ -712,6 +831,11 @@ void TTamplate::SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& 
     const QLocale locale;
     auto real = [&](double Value) { return FloatToStr(Value, locale); };
     TIniBatch batch(Ini);
+    if (const QString written = ForeignEncoding(Ini); !written.isEmpty())
+        throw Exception(
+            QStringLiteral("График не сохранён в файле шаблона: шаблон записан для кодировки %1. "
+                           "Откройте осцилограмму в этой кодировке, чтобы сохранять в нём графики.")
+                .arg(written));
     batch.Check(Ini->WriteString(SecChartCreate, ChartPrefix + name, name));
     batch.Check(Ini->EraseSection(name));
     const std::pair<const char*, QString> keys[] = {
@@ -732,5 +856,6 @@ void TTamplate::SaveCreateChart(const QStringList& ChartsNameAr, const TAnalog& 
         {"ReservChanel", AnalogInfo.ReservChanel ? QStringLiteral("1") : QStringLiteral("0")},
     };
     for (const auto& [key, value] : keys) batch.Check(Ini->WriteString(name, QLatin1String(key), value));
+    if (fEncoding) batch.Check(Ini->WriteString(SecRecord, KeyEncoding, EncodingText(*fEncoding)));
     batch.Commit();
 }

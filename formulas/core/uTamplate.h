@@ -3,6 +3,7 @@
 // the computed charts, and the evaluation of computed charts from formulas over the record's charts.
 
 #include "uChartViews.h"
+#include "uComTradeFile.h"
 #include "uFormula.h"
 #include "uGlobal.h"
 #include "uIniFile.h"
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The sample times of a computed chart, from source 1's points: row times in microseconds (x = time / 1000).
@@ -47,14 +49,32 @@ struct TSavedChart {
 // existing ".cve" file, else FileName + ".cve".
 QString TamplateFileName(const QString& FileName);
 
+// A saved chart ready to be computed: its sources found and its view added to the record.
+struct TSavedChartJob {
+    TSavedChart Chart;
+    TAChartAr Sources;
+    TNewChartView* View = nullptr;
+};
+
 // Computed charts re-created from one template file at most: a file can hold anything.
 constexpr int MaxSavedCharts = 64;
+
+// The description of a new computed chart named Name, as the chart-creation dialog fills it from source 1:
+// the unit, range and P/S of source 1, no scaling; An is one more than the record's Count analog views.
+TAnalog NewChartInfo(const TAnalog& Source1, int Count, const QString& Name);
+
+// Why Name cannot be a computed chart's name, empty when it can: a name that is accepted is saved and read
+// back. The file's own sections are taken, '@' and ',' separate the fields that hold the name, and a name of
+// blanks alone is no name. The chart-creation dialog, the template reader and SaveCreateChart ask this.
+QString ChartNameProblem(const QString& Name);
 
 class TTamplate {
 public:
     // Opens FileName if it exists and ends in ".cve", else FileName + ".cve" (created by the first write).
-    // Raises "FileName is impty" for an empty name.
-    explicit TTamplate(const QString& FileName);
+    // Raises "FileName is impty" for an empty name. Encoding: the one the record was read with; the file
+    // keeps it, and a file written for another encoding is neither read nor written (its names would not be
+    // the record's). Without it, the file is used whatever it was written for.
+    explicit TTamplate(const QString& FileName, std::optional<TEncoding> Encoding = std::nullopt);
     TTamplate(const TTamplate&) = delete;
     TTamplate& operator=(const TTamplate&) = delete;
     ~TTamplate();
@@ -73,6 +93,11 @@ public:
 
     const QString& FileName() const { return fFileName; }
     TIniFile* Ini() const { return fIni.get(); }
+    // The encoding the file was written for (its text in the file), when it is not the record's: the file
+    // is then left alone. Empty when the file fits the record.
+    QString ForeignEncoding() const { return ForeignEncoding(fIni.get()); }
+    // What the status bar says of such a file; empty when the file fits the record.
+    QString ForeignEncodingHint() const;
 
     // Adds the view of a new computed chart (AddNewCht) and computes it: the value formula for every sample,
     // range-checked against Analog.min/max (a value outside, or NaN, is a gap point), the after-load
@@ -88,6 +113,11 @@ public:
     static bool CalcNewChart(TComputedChart& Chart, const TAnalog& Analog, TFormulaProgram& Calculate,
                              const QString& FormulaValue, const QString& FormulaAngle, TXValues XValues,
                              std::vector<TChartMessage>& Messages, const TEvalControl& Control = {});
+    // The same over the source chart array Sources, with a program of its own, at the sample times of
+    // source 1; without a source 1 there is nothing to compute over and the chart is not created.
+    static bool CalcNewChart(TComputedChart& Chart, const TAnalog& Analog, const TAChartAr& Sources,
+                             const QString& FormulaValue, const QString& FormulaAngle,
+                             std::vector<TChartMessage>& Messages, const TEvalControl& Control = {});
 
     // The resolver of formula names over the source charts AChartAr; Sender's Tag is the sample index.
     // Gives the value and sets Done, leaves an unknown name (or ZF / ANGLE_ZF with wrong arguments)
@@ -98,7 +128,12 @@ public:
     void InpGetValue(TFormulaProgram* Sender, const TIdentifier& Identifier, TVariant& Value,
                      TFormulaArgs Args, bool& Done);
 
-    // Re-creates every computed chart saved in the file (or Ini), in ChartCreate order.
+    // What the document does with the template when the record has loaded: the saved visibility, then every
+    // saved computed chart re-created, at once.
+    void ApplyToRecord();
+
+    // Re-creates every computed chart saved in the file (or Ini), in ChartCreate order, at once: the steps
+    // below, each chart computed on this thread.
     void CreateSavedChart();
     void CreateSavedChart(TIniFile* Ini);
     // Re-creates one chart from its saved source names, channel description and formulas.
@@ -137,22 +172,45 @@ public:
     static void CheckCreateChart(const TAnalog& AnalogInfo, const QString& FormulaValue,
                                  const QString& FormulaAngle);
 
-    // The steps of CreateSavedChart, for a caller that evaluates off its own thread.
+    // The steps of CreateSavedChart, for a caller that computes each chart off its own thread.
     //
-    // The ChartCreate lines (key, section) in file order, at most MaxSavedCharts of them (a plain message
-    // tells when more were left).
-    QList<QPair<QString, QString>> ChartCreateLines(TIniFile* Ini);
-    // One ChartCreate line; false after the plain message when its section or keys are missing or empty.
+    // Takes the ChartCreate lines of the file (or Ini) in file order, at most MaxSavedCharts of them (a
+    // plain message tells when more were left); none from a file written for another encoding.
+    void BeginSavedCharts(TIniFile* Ini);
+    bool SavedChartsLeft() const { return fSavedNext < fSavedLines.size(); }
+    // Takes the next line: true with Job ready to compute, its view added (fAddNewCht) and the saved
+    // visibility applied to it; false after the messages when that chart cannot be created. An error of the
+    // template's own is shown as an error box and ends the re-creation.
+    bool NextSavedChart(TSavedChartJob& Job);
+
+    // One ChartCreate line; false after the plain message when its section or keys are missing or empty,
+    // or the chart's name is one the file could not give back.
     bool ReadSavedChart(TIniFile* Ini, const QString& Key, const QString& Section, TSavedChart& Chart);
-    // Fills fAChartAr for ChartsNameAr and gives the sample times; false after a message when the chart
-    // cannot be created (a source missing, or no source 1 to take the times from).
-    bool PrepareSavedChart(const QStringList& ChartsNameAr, TXValues& XValues);
+    // Fills fAChartAr for ChartsNameAr; false after the message when a source is missing. Raises
+    // "Массив исходных графиков не заполнен" for no source names.
+    bool PrepareSavedChart(const QStringList& ChartsNameAr);
     // The first view in load order named exactly ChartName; -1 when none.
     int FindChart(const QString& ChartName) const;
+    // The first view of Views named exactly Name, else the first whose name without the blanks around it
+    // is Name without them (files keep no blanks around their values); -1 when none.
+    static int FindChart(const TAnalogViewList& Views, const QString& Name);
 
 private:
     void Show(const TChartMessage& Message);
+    QString ForeignEncoding(const TIniFile* Ini) const;
+    // The file is the record's: not written for another encoding.
+    bool Fits(const TIniFile* Ini) const { return ForeignEncoding(Ini).isEmpty(); }
+    void WriteView(TIniFile* Ini, const QString& Section, const QStringList& Names);
+
+    // Computes a chart whose view was added, on this thread, and ends it: its boxes go to OnMessage, the
+    // view keeps the chart or goes.
+    bool ComputeNow(TNewChartView& View, const TAnalog& Analog, const TAChartAr& Sources,
+                    const QString& FormulaValue, const QString& FormulaAngle);
 
     QString fFileName;
     std::unique_ptr<TIniFile> fIni;
+    std::optional<TEncoding> fEncoding;
+    TIniFile* fSavedIni = nullptr;
+    QList<QPair<QString, QString>> fSavedLines;
+    qsizetype fSavedNext = 0;
 };

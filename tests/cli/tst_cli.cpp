@@ -1,5 +1,7 @@
 // wavelook-cli as a user runs it: its JSON on success, one line of the program's message on failure.
 
+#include "uCliRun.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -9,8 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "uCliRun.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,8 @@
 // wavelook-cli formula and template as a user runs them: the JSON of a computed chart and of a record
 // opened with its template file, the messages, and what bad input ends in.
 
+#include "uCliRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -10,8 +12,6 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "uCliRun.h"
 
 #include <cmath>
 
@@ -114,12 +114,20 @@ private Q_SLOTS:
         QTest::newRow("part way") << "Sqrt(S1)" << 11
                                   << QStringList({"Нельзя взять корень из отрицательного числа.",
                                                   "График не создан."});
-        QTest::newRow("syntax error") << "S1 +" << 0 << QStringList({"График не создан."});
-        QTest::newRow("empty slot") << "S2" << 0 << QStringList({"График не создан."});
+        QTest::newRow("syntax error")
+            << "S1 +" << 0
+            << QStringList(
+                   {"График не создан.\nСинтаксическая ошибка в позиции 5: ожидается число, строка, имя "
+                    "или \"(\"."});
+        QTest::newRow("empty slot") << "S2" << 0
+                                    << QStringList({"График не создан.\nИсходный график 2 не задан."});
         QTest::newRow("ZF with nine arguments")
-            << "ZF(D1, D1, 0, D1, 0, D1, 0, 0.5, 0.1)" << 0 << QStringList({"График не создан."});
+            << "ZF(D1, D1, 0, D1, 0, D1, 0, 0.5, 0.1)" << 0
+            << QStringList({"График не создан.\nНеизвестное имя \"ZF\"."});
         QTest::newRow("control character")
-            << QString("S1") + QChar(1) << 0 << QStringList({"График не создан."});
+            << QString("S1") + QChar(1) << 0
+            << QStringList({"График не создан.\nСинтаксическая ошибка в позиции 3: недопустимый управляющий "
+                            "символ с кодом 1."});
     }
     void formulaFailures() {
         QFETCH(QString, value);
@@ -157,6 +165,17 @@ private Q_SLOTS:
         QCOMPARE(Cli({"formula", fRecord + ".cfg", "--value", "S1"}).Code, 2);
         QCOMPARE(Cli({"formula", fRecord + ".cfg", "--sources", ",A", "--value", "S1"}).Code, 2);
         QCOMPARE(Cli({"template", fRecord + ".cfg", "--value", "S1"}).Code, 2);
+        // Sources are found as the template file finds them: a name padded with blanks too.
+        const TRun padded =
+            Cli({"formula", fRecord + ".cfg", "--sources", " B ", "--value", "S1", "--summary"});
+        QCOMPARE(padded.Code, 0);
+        QCOMPARE(padded.Json()["value_sum"].toDouble(), 300.0);
+        // A name the dialog would refuse to save is refused here too.
+        const TRun refused =
+            Cli({"formula", fRecord + ".cfg", "--sources", "A", "--value", "S1", "--name", "a,b"});
+        QCOMPARE(refused.Code, 1);
+        QCOMPARE(QString::fromUtf8(refused.Err),
+                 QStringLiteral("Имя графика не может содержать символы \"@\" и \",\".\n"));
     }
 
     void templateOfARecord() {
@@ -184,6 +203,29 @@ private Q_SLOTS:
         QCOMPARE(Strings(o["messages"]),
                  QStringList({"График Chart_Lost не создан", "Нельзя взять корень из отрицательного числа.",
                               "График не создан."}));
+    }
+
+    // A template written for another encoding is neither applied nor changed; the messages say why.
+    void templateOfAnotherEncoding() {
+        QTemporaryDir dir;
+        const QString base = dir.filePath("t");
+        WriteRecord(base, 60);
+        const QByteArray file =
+            "[ChartCreate]\r\nChart_Twice=Twice\r\n[Twice]\r\nSourceChartName=A\r\n"
+            "ChartInfoStr=Twice@S1*2@@\r\n[AView]\r\nB=1\r\n[Record]\r\nEncoding=CP866\r\n";
+        WriteFile(base + ".cve", file);
+        const TRun r = Cli({"template", base + ".cfg", "--encoding", "windows"});
+        QCOMPARE(r.Code, 0);
+        const QJsonObject o = r.Json();
+        QVERIFY(o["computed"].toArray().isEmpty());
+        QCOMPARE(o["analog"].toArray().size(), 2);
+        QVERIFY(o["analog"][0]["visible"].toBool());
+        const QStringList messages = Strings(o["messages"]);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].contains("записан для кодировки CP866"));
+        const TRun own = Cli({"template", base + ".cfg", "--encoding", "cp866"});
+        QCOMPARE(own.Json()["computed"].toArray().size(), 1);
+        QVERIFY(!own.Json()["analog"][0]["visible"].toBool());
     }
 
     void templateOfARealRecord() {

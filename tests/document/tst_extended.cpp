@@ -8,6 +8,7 @@
 #include "uMain.h"
 #include "uMessages.h"
 #include "uProgramTest.h"
+#include "uTestGen.h"
 #include "uTestRegistry.h"
 #include "uTimeLine.h"
 #include "ufrmOscil.h"
@@ -19,7 +20,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -28,12 +28,6 @@
 #include <memory>
 
 namespace {
-
-bool Generate(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_GEN), QStringList{QStringLiteral("variant")} + Arguments);
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
 
 QStringList Items(const QComboBox* Box) {
     QStringList items;

@@ -313,17 +313,97 @@ private Q_SLOTS:
         QVERIFY(!f.Chart.AfterLoad);
     }
 
-    void syntaxErrorAndLimitBoxes() {
+    // The interpreter's reason stands under "График не создан.", positions counted in the formula.
+    void failureReasons_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("angle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("syntax")
+            << "S1+*S2" << QString()
+            << "Синтаксическая ошибка в позиции 4: ожидается число, строка, имя или \"(\".";
+        QTest::newRow("syntax at the end")
+            << "S1 +" << QString()
+            << "Синтаксическая ошибка в позиции 5: ожидается число, строка, имя "
+               "или \"(\".";
+        QTest::newRow("syntax in the angle") << "S1"
+                                             << "(S1"
+                                             << "Синтаксическая ошибка в позиции 4: ожидается \")\".";
+        QTest::newRow("unknown name") << "S1 + Foo" << QString() << "Неизвестное имя \"Foo\".";
+        QTest::newRow("division by zero") << "S1 / (S2 - 1)" << QString() << "Деление на ноль.";
+        QTest::newRow("no such source") << "S3" << QString() << "Исходный график 3 не задан.";
+    }
+    void failureReasons() {
+        QFETCH(QString, value);
+        QFETCH(QString, angle);
+        QFETCH(QString, reason);
         TChartFixture f;
         f.Sources.Add({1, 2}, {1, 1}, {0, 0});
-        QVERIFY(!f.Calc("S1 +"));
-        QCOMPARE(f.Texts(), QStringList({"График не создан."}));
-        QCOMPARE(f.Chart.Points, std::size_t(0));
-        f.Messages.clear();
+        f.Sources.Add({1, 1}, {1, 1}, {0, 0});
+        QVERIFY(!f.Calc(value, angle));
+        QCOMPARE(f.Texts(), QStringList({"График не создан.\n" + reason}));
+        QCOMPARE(f.Messages[0].Icon, TChartMessage::miWarning);
+    }
+
+    void limitBoxes() {
+        TChartFixture f;
+        f.Sources.Add({1, 2}, {1, 1}, {0, 0});
         QVERIFY(!f.Calc(QString(1000, '(') + "S1" + QString(1000, ')')));
         QCOMPARE(f.Texts().size(), 2);
         QVERIFY(f.Texts()[0].contains("256"));
         QCOMPARE(f.Texts()[1], QString("График не создан."));
+        QCOMPARE(f.Chart.Points, std::size_t(0));
+    }
+
+    // A chart's work is bounded before it starts: a long formula over many samples is refused at once, the
+    // value formula and the angle formula counted together.
+    void workIsBounded() {
+        const std::size_t rows = 200000;
+        TChartFixture f;
+        f.Sources.Add(std::vector<double>(rows, 1), std::vector<double>(rows, 1),
+                      std::vector<double>(rows, 0));
+        QString sum = "S1";
+        while (sum.size() < 60000) sum += "+S1";
+        QVERIFY(!f.Calc(sum));
+        QCOMPARE(f.Chart.Points, std::size_t(0));
+        QCOMPARE(f.Texts().size(), 2);
+        QVERIFY2(f.Texts()[0].startsWith("Формула слишком сложна для 200000 отсчётов"),
+                 qPrintable(f.Texts()[0]));
+        QCOMPARE(f.Messages[0].Icon, TChartMessage::miError);
+        // Within the bound alone, the angle formula takes the rest of it.
+        const QString half = sum.left(sum.size() / 3);
+        f.Messages.clear();
+        QVERIFY(!f.Calc("S1", half + "+" + half + "+" + half));
+        QCOMPARE(f.Chart.Points, rows);
+        QVERIFY(f.Texts()[0].startsWith("Формула слишком сложна"));
+    }
+
+    // The series a formula reads first (D, ANGLE) stop when the evaluation is cancelled; nothing is said, and
+    // the series are computed whole the next time.
+    void cancelStopsTheFirstSeries() {
+        const std::size_t rows = 300000;
+        const std::vector<double> s = SineValues(rows, 100);
+        std::vector<std::int32_t> time(rows);
+        for (std::size_t i = 0; i < rows; ++i) time[i] = static_cast<std::int32_t>(i * 1000);
+        TAnalogColumn column(1.0, 0.0, -99999, 99999);
+        column.AssignValues(s.data(), rows);
+        const auto source = std::make_shared<TSourceChart>(time.data(), column, 50.0);
+        const TAChartAr sources{source};
+        TAnalog analog;
+        analog.min = -1000;
+        analog.max = 1000;
+        std::atomic<bool> cancel{true};
+        QVERIFY_THROWS_EXCEPTION(EAbort, source->Current1(&cancel));
+        QVERIFY(!source->SeriesReady());
+        TComputedChart chart;
+        chart.Frequency = 50;
+        std::vector<TChartMessage> messages;
+        QVERIFY(!TTamplate::CalcNewChart(chart, analog, sources, "D1", "", messages, {&cancel, nullptr, 0}));
+        QVERIFY(messages.empty());
+        cancel = false;
+        QVERIFY(TTamplate::CalcNewChart(chart, analog, sources, "D1", "", messages, {&cancel, nullptr, 0}));
+        QVERIFY(messages.empty());
+        QVERIFY(source->SeriesReady());
+        QVERIFY(std::abs(chart.Column.Value(rows / 2) - 100 / std::sqrt(2.0)) < 1e-9);
     }
 
     void parallelEqualsOneThread() {

@@ -164,6 +164,23 @@ private Q_SLOTS:
                 QVERIFY(e.isVisible());
                 QCOMPARE(F.BoxTexts().takeLast(),
                          QString("Имя и формулы функции не могут содержать символ \"@\"."));
+                // A formula is parsed before it is saved; the box says what is wrong and where.
+                e.edtName->clear();
+                Type(e.edtName, "AB");
+                e.mmBody->setPlainText("S1+*S2");
+                Click(e.btnOk);
+                QVERIFY(e.isVisible());
+                QCOMPARE(
+                    F.BoxTexts().takeLast(),
+                    QString("Ошибка в формуле величины. Синтаксическая ошибка в позиции 4: ожидается число, "
+                            "строка, имя или \"(\"."));
+                QCOMPARE(F.Boxes.last().Caption, QString("Внимание"));
+                e.mmBody->setPlainText("S1");
+                e.mmAngle->setPlainText("Angle1 +");
+                Click(e.btnOk);
+                QVERIFY(e.isVisible());
+                QVERIFY(F.BoxTexts().takeLast().startsWith(
+                    "Ошибка в формуле угла. Синтаксическая ошибка в позиции 9"));
                 Click(e.btnCancel);
             });
             Click(d.btnNewFunction);
@@ -203,7 +220,7 @@ private Q_SLOTS:
             Click(d.btnCancel);
         });
         QCOMPARE(StoredLibrary(), QStringList());
-        QVERIFY(F.Boxes.size() == 3);
+        QCOMPARE(F.Boxes.size(), 5);
     }
 
     void storedSelectionsAreApplied() {
@@ -245,6 +262,31 @@ private Q_SLOTS:
         QVERIFY(F.Boxes[0].Text.startsWith("Сохраненные функции не удалось прочитать"));
         TIniFile ini(F.Dir->filePath("Config.ini"));
         QCOMPARE(ini.ReadString("frmCustomSeries", "FuncList", QString()), QString("zz"));
+    }
+
+    // Another instance of the program saves a function while this dialog is open: both stay.
+    void libraryOfAnotherInstanceStays() {
+        OpenRecord();
+        StoreLibrary({"Old@S1@@", "Gone@S2@@"});
+        QVERIFY(dm()->IniFile.UpdateFile());
+        RunDialog([&](TfrmCustomSeries& d) {
+            TIniFile other(F.Dir->filePath("Config.ini"));
+            QVERIFY(
+                other.WriteString("frmCustomSeries", "FuncList",
+                                  ScrambleFuncList(FuncListText({"Old@S1*3@@", "Gone@S2@@", "Their@S3@@"}))));
+            QVERIFY(other.UpdateFile());
+            ExpectEditor([](TfrmNewFunction& e) {
+                Type(e.edtName, "Mine");
+                Type(e.mmBody, "S1+S2");
+                Click(e.btnOk);
+            });
+            Click(d.btnNewFunction);
+            d.cbbFunction->setCurrentIndex(1);
+            Click(d.btnDeleteFunction);
+            QCOMPARE(d.fList, QStringList({"Old@S1@@", "Mine@S1+S2@@"}));
+            Click(d.btnCancel);
+        });
+        QCOMPARE(StoredLibrary(), QStringList({"Old@S1*3@@", "Their@S3@@", "Mine@S1+S2@@"}));
     }
 
     void chartsCreatedAndSaved() {

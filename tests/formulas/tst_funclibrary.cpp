@@ -60,6 +60,34 @@ private Q_SLOTS:
         QCOMPARE(FindFunc(list, "f3"), -1);
     }
 
+    // This instance's changes over the library another instance saved meanwhile.
+    void mergedLibrary_data() {
+        QTest::addColumn<QStringList>("base");
+        QTest::addColumn<QStringList>("mine");
+        QTest::addColumn<QStringList>("theirs");
+        QTest::addColumn<QStringList>("merged");
+        const QStringList ab{"a@S1@@", "b@S2@@"};
+        QTest::newRow("nothing changed here")
+            << ab << ab << QStringList{"a@S1@@", "c@S3@@"} << QStringList{"a@S1@@", "c@S3@@"};
+        QTest::newRow("added on both sides")
+            << ab << QStringList{"a@S1@@", "b@S2@@", "m@S4@@"} << QStringList{"a@S1@@", "b@S2@@", "t@S5@@"}
+            << QStringList{"a@S1@@", "b@S2@@", "t@S5@@", "m@S4@@"};
+        QTest::newRow("deleted here, edited there")
+            << ab << QStringList{"b@S2@@"} << QStringList{"a@S1*2@@", "b@S2@@"} << QStringList{"b@S2@@"};
+        QTest::newRow("edited here in place")
+            << ab << QStringList{"a@S1@@", "b@-S2@@x"} << QStringList{"b@S2@@", "a@S1@@"}
+            << QStringList{"b@-S2@@x", "a@S1@@"};
+        QTest::newRow("same name added on both sides")
+            << QStringList{} << QStringList{"n@S1@@"} << QStringList{"n@S2@@"} << QStringList{"n@S1@@"};
+    }
+    void mergedLibrary() {
+        QFETCH(QStringList, base);
+        QFETCH(QStringList, mine);
+        QFETCH(QStringList, theirs);
+        QFETCH(QStringList, merged);
+        QCOMPARE(MergeFuncLists(base, mine, theirs), merged);
+    }
+
     void storedLibrary() {
         const QStringList lines{"Сумма@S1+S2@@Сумма двух токов", "Z@ZF(D1, D2, Angle2)@@a@b"};
         const QString text = FuncListText(lines);

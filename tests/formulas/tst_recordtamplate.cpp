@@ -9,12 +9,15 @@
 #include "uMain.h"
 #include "uMessages.h"
 #include "uRecordTamplate.h"
+#include "uTestFiles.h"
 #include "uTestRecords.h"
 #include "uTestRegistry.h"
 #include "ufrmOscil.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -197,6 +200,36 @@ private Q_SLOTS:
         QCOMPARE(Texts(), QStringList({"График не создан."}));
         QVERIFY(!Frame(doc, "NoFirst"));
         QCOMPARE(doc->FuncOscilList.size(), 2);
+    }
+
+    // A template written for another encoding: nothing of it applies, nothing is written to it, and the
+    // status bar says which encoding it expects while that record's window is active.
+    void templateOfAnotherEncoding() {
+        WriteRecord(300, "[ChartCreate]\r\nChart_Sum=Sum\r\n[Sum]\r\nSourceChartName=Ia\r\n"
+                         "ChartInfoStr=Sum@S1@@\r\nmin=-5000\r\nmax=5000\r\n[AView]\r\nIa=1\r\nSum=1\r\n"
+                         "[Record]\r\nEncoding=CP866\r\n");
+        const QByteArray file = ReadAll(fBase + ".cve");
+        TComTrade* doc = Open();
+        QVERIFY(doc);
+        QVERIFY(fMessages.isEmpty());
+        QVERIFY(!Frame(doc, "Sum"));
+        QVERIFY(!Frame(doc, "Ib")->isHidden());
+        auto* hint = fMain->statusBar()->findChild<QLabel*>("lblTamplateHint");
+        QVERIFY(hint && !hint->isHidden());
+        QVERIFY2(hint->text().contains("записан для кодировки CP866"), qPrintable(hint->text()));
+        FindTamplate(doc)->Tamplate().SaveAnalogChanelView();
+        QCOMPARE(ReadAll(fBase + ".cve"), file);
+
+        TfrmOscil* own = fMain->OpenFile(fBase + ".cfg", TEncoding::CP866);
+        QVERIFY(own);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return own->Loaded() && FindTamplate(own->ComTrade) && !FindTamplate(own->ComTrade)->Busy();
+            },
+            30000));
+        QVERIFY(Frame(own->ComTrade, "Sum"));
+        QVERIFY(Frame(own->ComTrade, "Ib")->isHidden());
+        QVERIFY(hint->isHidden());
     }
 
     void closingWhileComputing() {

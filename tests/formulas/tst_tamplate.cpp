@@ -7,10 +7,14 @@
 #include "uTestRecords.h"
 #include "uTestRegistry.h"
 
+#include <QSet>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -23,6 +27,8 @@ struct TRecord {
     std::unique_ptr<TStoreViews> Views;
     std::unique_ptr<TTamplate> Tamplate;
     QStringList Messages;
+    // The encoding the template object is told the record was read with; none: it is not told.
+    std::optional<TEncoding> Encoding;
 
     explicit TRecord(int Rows = 400) {
         WriteTestRecord(Base,
@@ -38,15 +44,22 @@ struct TRecord {
     void Open(bool Load = true) {
         Tamplate.reset();
         Views = std::make_unique<TStoreViews>(Cfg, Store);
-        Tamplate = std::make_unique<TTamplate>(Base);
+        Tamplate = std::make_unique<TTamplate>(Base, Encoding);
         Tamplate->fAFrameList = Views.get();
         Tamplate->fDFrameList = &Views->Digital();
         Tamplate->fAddNewCht = [this](const TAnalog& Analog) { return Views->AddNewChtFrame(Analog); };
         Tamplate->OnMessage = [this](const TChartMessage& m) { Messages.append(m.Text); };
         if (!Load) return;
-        Tamplate->CreateSavedChart();
-        Tamplate->LoadAnalogChanelView();
-        Tamplate->LoadDiscretChanelView();
+        Tamplate->ApplyToRecord();
+    }
+    // Reads the record anew in another encoding, as opening it with another choice in the selector does.
+    void Read(TEncoding AEncoding) {
+        Tamplate.reset();
+        Views.reset();
+        Cfg = TCfgFile();
+        Store = TSampleStore();
+        LoadTestRecord(Base, Cfg, Store, AEncoding);
+        Encoding = AEncoding;
     }
     int Find(const QString& Name) const {
         for (int i = 0; i < Views->Count(); ++i)
@@ -56,15 +69,7 @@ struct TRecord {
     // A chart as the chart-creation dialog creates and saves it.
     bool Create(const QString& Name, const QStringList& Sources, const QString& Value,
                 const QString& Angle = {}) {
-        TAnalog analog = Views->Info(Find(Sources[0]));
-        analog.An = static_cast<std::uint32_t>(Views->Count() + 1);
-        analog.ch_id = Name;
-        analog.ph.clear();
-        analog.ccbm.clear();
-        analog.a = 1;
-        analog.b = analog.skew = 0;
-        analog.primary = analog.secondory = 1;
-        analog.ReservChanel = false;
+        const TAnalog analog = NewChartInfo(Views->Info(Find(Sources[0])), Views->Count(), Name);
         Tamplate->fAChartAr.clear();
         for (const QString& s : Sources) Tamplate->fAChartAr.push_back(Views->Source(Find(s)));
         const TXValues x{Store.Time.data(), Store.Rows()};
@@ -209,10 +214,12 @@ private Q_SLOTS:
                               "Графика с именем Nopeнет в открытой осцилограмме.",
                               "Графика с именем Selfнет в открытой осцилограмме.", "График не создан.",
                               "Нельзя взять корень из отрицательного числа.", "График не создан."}));
-        // Only the charts that reached evaluation are reported; the failed one is gone from the list again.
-        QCOMPARE(r.Views->Evaluated().size(), std::size_t(2));
-        QCOMPARE(r.Views->Evaluated()[0].Name, QString("Bad"));
-        QVERIFY(!r.Views->Evaluated()[0].Created);
+        // Only the charts whose sources were found reached evaluation; the failed ones are gone again.
+        QCOMPARE(r.Views->Evaluated().size(), std::size_t(3));
+        QCOMPARE(r.Views->Evaluated()[0].Name, QString("NoFirst"));
+        QCOMPARE(r.Views->Evaluated()[1].Name, QString("Bad"));
+        QVERIFY(!r.Views->Evaluated()[0].Created && !r.Views->Evaluated()[1].Created);
+        QCOMPARE(r.Find("NoFirst"), -1);
         QCOMPARE(r.Find("Bad"), -1);
         const int good = r.Find("Good");
         QCOMPARE(good, 4);
@@ -301,37 +308,225 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadString("A", "ChartInfoStr", ""), QString("A@S1 * 3@@"));
     }
 
-    void namesTheFileCannotKeepAreRefused_data() {
+    // One rule for a computed chart's name: what it accepts is saved and read back, visible, and the record's
+    // visibility still saves; what it refuses is refused before anything is written.
+    void chartNameRule_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("formula");
         QTest::addColumn<QString>("error");
         const QString taken = "Имя графика \"%1\" занято файлом шаблона; задайте другое имя.";
-        QTest::newRow("AView") << "aview"
-                               << "S1" << taken.arg("aview");
-        QTest::newRow("ChartCreate") << "ChartCreate"
-                                     << "S1" << taken.arg("ChartCreate");
-        QTest::newRow("@ in the name") << "a@b"
-                                       << "S1"
-                                       << "Имя графика не может содержать символы \"@\" и \",\".";
-        QTest::newRow(", in the name") << "a,b"
-                                       << "S1"
-                                       << "Имя графика не может содержать символы \"@\" и \",\".";
-        QTest::newRow("@ in the formula") << "a"
-                                          << "Left('S1@', 1)"
-                                          << "Формула не может содержать символ \"@\".";
+        const QString separators = "Имя графика не может содержать символы \"@\" и \",\".";
+        const QString empty = "Имя графика не может быть пустым.";
+        QTest::newRow("equals sign") << "Z=U/I" << QString();
+        QTest::newRow("outside windows-1251") << QString::fromUtf8("Uα 中") << QString();
+        QTest::newRow("semicolon first") << ";I0" << QString();
+        QTest::newRow("brackets") << "[Zab" << QString();
+        QTest::newRow("closing bracket") << "a]b" << QString();
+        QTest::newRow("blanks around") << " Ic " << QString();
+        QTest::newRow("like a reference") << "&#61;" << QString();
+        QTest::newRow("AView") << "aview" << taken.arg("aview");
+        QTest::newRow("ChartCreate") << " ChartCreate" << taken.arg(" ChartCreate");
+        QTest::newRow("Record") << "RECORD" << taken.arg("RECORD");
+        QTest::newRow("@") << "a@b" << separators;
+        QTest::newRow(",") << "a,b" << separators;
+        QTest::newRow("blanks only") << "  " << empty;
+        QTest::newRow("empty") << "" << empty;
     }
-    void namesTheFileCannotKeepAreRefused() {
+    void chartNameRule() {
         QFETCH(QString, name);
-        QFETCH(QString, formula);
         QFETCH(QString, error);
+        QCOMPARE(ChartNameProblem(name), error);
         TRecord r;
         r.Open();
-        QVERIFY(r.Create("Kept", {"Ia"}, "S1"));
-        const QStringList lines = r.FileLines();
+        if (!error.isEmpty()) {
+            QVERIFY(r.Create("Kept", {"Ia"}, "S1"));
+            const QStringList lines = r.FileLines();
+            TAnalog a;
+            a.ch_id = name;
+            QCOMPARE(ErrorOf([&] { r.Tamplate->SaveCreateChart({"Ia"}, a, "S1", ""); }), error);
+            QCOMPARE(r.FileLines(), lines);
+            return;
+        }
+        QVERIFY(r.Create(name, {"Ia"}, "S1"));
+        // A chart built on it finds it by its name.
+        QVERIFY(r.Create("On", {name}, "S1 * 2"));
+        r.Open();
+        QVERIFY(r.Messages.isEmpty());
+        QCOMPARE(r.Visible(), QStringList({"Ia", "Ib", " Uc (1) ", name, "On"}));
+        r.Views->SetVisible(r.Find("Ib"), false);
+        r.Tamplate->SaveAnalogChanelView();
+        r.Open();
+        QCOMPARE(r.Visible(), QStringList({"Ia", " Uc (1) ", name, "On"}));
+        QCOMPARE(r.Views->Computed(r.Find("On"))->Column.Value(10), 2 * r.Store.Analog[0].Value(10));
+    }
+
+    void formulaWithSeparatorIsRefused() {
+        TRecord r;
+        r.Open();
         TAnalog a;
-        a.ch_id = name;
-        QCOMPARE(ErrorOf([&] { r.Tamplate->SaveCreateChart({"Ia"}, a, formula, ""); }), error);
-        QCOMPARE(r.FileLines(), lines);
+        a.ch_id = "a";
+        QCOMPARE(ErrorOf([&] { r.Tamplate->SaveCreateChart({"Ia"}, a, "Left('S1@', 1)", ""); }),
+                 QString("Формула не может содержать символ \"@\"."));
+        QVERIFY(!QFile::exists(r.Base + ".cve"));
+    }
+
+    // Every name a record can give, in any encoding extended reading offers, survives the template file:
+    // the visibility of channels and strips, and computed charts built on them.
+    void everyRecordNameSurvives() {
+        std::mt19937 random(21);
+        QStringList names;
+        QSet<QString> seen; // names the file takes for one (case and blanks around aside)
+        for (const char* encoding : {"windows-1251", "IBM866", "UTF-8", "GBK", "ISO-8859-1"}) {
+            QStringDecoder decoder(encoding);
+            for (int n = 0; n < 40; ++n) {
+                QByteArray bytes;
+                for (int i = 1 + static_cast<int>(random() % 10); i > 0; --i) {
+                    char c;
+                    do c = static_cast<char>(random() % 256);
+                    while (c == ',' || c == '\n' || c == '\r');
+                    bytes.append(c);
+                }
+                const QString name = decoder.decode(bytes);
+                if (seen.contains(name.trimmed().toCaseFolded())) continue;
+                seen.insert(name.trimmed().toCaseFolded());
+                names.append(name);
+            }
+        }
+        constexpr std::size_t rows = 40;
+        TCfgFile cfg;
+        TSampleStore store;
+        store.Time = TColumnBuffer<std::int32_t>(rows);
+        for (std::size_t i = 0; i < rows; ++i) store.Time[i] = static_cast<std::int32_t>(i * 1000);
+        for (const QString& name : names) {
+            TAnalog a;
+            a.ch_id = name;
+            a.uu = "A";
+            a.a = 1;
+            a.min = -1000;
+            a.max = 1000;
+            cfg.AnalogChenel.push_back(a);
+            TAnalogColumn& column = store.Analog.emplace_back(1.0, 0.0, -1000, 1000);
+            column.Allocate(rows);
+            for (std::size_t i = 0; i < rows; ++i) column.Raw32()[i] = static_cast<std::int32_t>(i);
+            TDigital d;
+            d.ch_id = name;
+            cfg.DigitalChanal.push_back(d);
+        }
+        cfg.freq = 50;
+        store.Digital.resize(names.size());
+        QTemporaryDir dir;
+        const QString base = dir.filePath("rec");
+        struct TOpened {
+            TStoreViews Views;
+            TTamplate Tamplate;
+            QStringList Messages;
+            TOpened(const TCfgFile& Cfg, const TSampleStore& Store, const QString& Base)
+                : Views(Cfg, Store), Tamplate(Base, TEncoding::UTF8) {
+                Tamplate.fAFrameList = &Views;
+                Tamplate.fDFrameList = &Views.Digital();
+                Tamplate.fAddNewCht = [this](const TAnalog& Analog) { return Views.AddNewChtFrame(Analog); };
+                Tamplate.OnMessage = [this](const TChartMessage& m) { Messages.append(m.Text); };
+            }
+            QList<bool> Visibility() {
+                QList<bool> v;
+                for (int i = 0; i < Views.Count(); ++i) v.append(Views.Visible(i));
+                for (int i = 0; i < Views.Digital().Count(); ++i) v.append(Views.Digital().Visible(i));
+                return v;
+            }
+        };
+        QList<bool> shown;
+        int charts = 0;
+        {
+            TOpened first(cfg, store, base);
+            for (int k = 0; k < names.size(); k += 7) {
+                // A channel without a name cannot be named as a source.
+                if (names[k].isEmpty()) continue;
+                ++charts;
+                const TAnalog analog =
+                    NewChartInfo(first.Views.Info(k), first.Views.Count(), "C" + QString::number(k));
+                first.Tamplate.fAChartAr = {first.Views.Source(k)};
+                QVERIFY(TTamplate::CreateNewChart(analog, first.Tamplate.Inp, "S1 * 2", "",
+                                                  {store.Time.data(), rows}, first.Tamplate.fAddNewCht,
+                                                  first.Tamplate.OnMessage));
+                first.Tamplate.SaveCreateChart({names[k]}, analog, "S1 * 2", "");
+            }
+            for (int i = 0; i < first.Views.Count(); i += 3) first.Views.SetVisible(i, false);
+            for (int i = 1; i < first.Views.Digital().Count(); i += 2)
+                first.Views.Digital().SetVisible(i, false);
+            first.Tamplate.SaveAnalogChanelView();
+            first.Tamplate.SaveDiscretChanelView();
+            shown = first.Visibility();
+        }
+        TOpened again(cfg, store, base);
+        again.Tamplate.ApplyToRecord();
+        QVERIFY2(again.Messages.isEmpty(), qPrintable(again.Messages.join("|")));
+        QCOMPARE(again.Views.Count(), names.size() + charts);
+        QCOMPARE(again.Visibility(), shown);
+    }
+
+    // A file can name a chart anything: what could not be saved again is not created, so the record's
+    // visibility keeps saving.
+    void fileChartNamesFollowTheRule() {
+        TRecord r;
+        r.WriteFile("[ChartCreate]\r\nChart_E=E\r\nChart_D=dview\r\nChart_Z=Z=U\r\n"
+                    "[E]\r\nSourceChartName=Ia\r\nChartInfoStr= @S1@@\r\nmin=-99999\r\nmax=99999\r\n"
+                    "[DView]\r\nSourceChartName=Ia\r\nChartInfoStr=dview@S1@@\r\n"
+                    "[Z=U]\r\nSourceChartName=Ia\r\nChartInfoStr=Z=U@S1@@\r\nmin=-99999\r\nmax=99999\r\n");
+        r.Open(false);
+        r.Tamplate->CreateSavedChart();
+        QCOMPARE(r.Messages, QStringList({"График Chart_E не создан\nИмя графика не может быть пустым.",
+                                          "График Chart_D не создан\nИмя графика \"dview\" занято файлом "
+                                          "шаблона; задайте другое имя."}));
+        QVERIFY(r.Find("Z=U") >= 0);
+        r.Tamplate->SaveAnalogChanelView();
+        QCOMPARE(TIniFile(r.Base + ".cve").ReadSection("AView"), QStringList({"Ia", "Ib", "Uc (1)", "Z=U"}));
+    }
+
+    // The template keeps the encoding its names were read with. Read in another one, the record's names are
+    // others: the file is neither applied nor written, and says which encoding it expects.
+    void templateOfAnotherEncodingIsLeftAlone() {
+        TRecord r;
+        r.Encoding = TEncoding::Windows;
+        r.Open();
+        QVERIFY(r.Create("Сумма", {"Ia", "Ib"}, "S1+S2"));
+        r.Views->Digital().SetVisible(0, false);
+        r.Tamplate->SaveDiscretChanelView();
+        QCOMPARE(TIniFile(r.Base + ".cve").ReadString("Record", "Encoding", ""), QString("Windows"));
+        const QByteArray file = ReadAll(r.Base + ".cve");
+
+        r.Read(TEncoding::CP866);
+        r.Open();
+        QCOMPARE(r.Tamplate->ForeignEncoding(), QString("Windows"));
+        QVERIFY(r.Tamplate->ForeignEncodingHint().contains("записан для кодировки Windows"));
+        QVERIFY(r.Messages.isEmpty());
+        QVERIFY(r.Views->Evaluated().empty());
+        QCOMPARE(r.VisibleDigital().size(), 2);
+        r.Views->SetVisible(0, false);
+        r.Tamplate->SaveAnalogChanelView();
+        r.Tamplate->SaveDiscretChanelView();
+        QVERIFY(ErrorOf([&] {
+                    r.Tamplate->SaveCreateChart({"Ia"}, NewChartInfo(r.Views->Info(0), 4, "X"), "S1", "");
+                }).contains("записан для кодировки Windows"));
+        QCOMPARE(ReadAll(r.Base + ".cve"), file);
+
+        // In its own encoding again, all of it applies.
+        r.Read(TEncoding::Windows);
+        r.Open();
+        QVERIFY(r.Tamplate->ForeignEncoding().isEmpty());
+        QVERIFY(r.Find("Сумма") >= 0);
+        QCOMPARE(r.VisibleDigital(), QStringList({"Откл (1)"}));
+    }
+
+    // A file written before it kept an encoding reads as it always did, and the next write notes the
+    // encoding.
+    void templateWithoutEncodingReadsAsBefore() {
+        TRecord r;
+        r.WriteFile("[AView]\r\nIa=1\r\n");
+        r.Read(TEncoding::CP866);
+        r.Open();
+        QVERIFY(r.Tamplate->ForeignEncoding().isEmpty());
+        QCOMPARE(r.Visible(), QStringList({"Ia"}));
+        r.Tamplate->SaveAnalogChanelView();
+        QCOMPARE(TIniFile(r.Base + ".cve").ReadString("Record", "Encoding", ""), QString("CP866"));
     }
 
     void writeErrorIsRaised() {

@@ -64,8 +64,9 @@ inline std::function<double(int)> Sine(double A, double Phi = 0) {
 }
 
 // Reads a record as the program does.
-inline void LoadTestRecord(const QString& Base, TCfgFile& Cfg, TSampleStore& Store) {
-    LoadCfgFile(Base + QStringLiteral(".cfg"), TEncoding::Windows, Cfg);
+inline void LoadTestRecord(const QString& Base, TCfgFile& Cfg, TSampleStore& Store,
+                           TEncoding Encoding = TEncoding::Windows) {
+    LoadCfgFile(Base + QStringLiteral(".cfg"), Encoding, Cfg);
     TRateTime timeBase;
     timeBase.CreateTimeLine(Cfg.nrates, Cfg.samp, Cfg.timemult, Cfg.dt_First, Cfg.dt_Trigger);
     ReadDataFile(Base + QStringLiteral(".dat"), Cfg, timeBase, Store);

@@ -94,7 +94,7 @@ class TestLabels : public QObject {
         for (TColorLineTool* c : Label->LeftLines()) QCOMPARE(c->Value(), Label->LineLeft->Value());
         for (TColorLineTool* c : Label->RigthLines()) QCOMPARE(c->Value(), Label->LineRigth->Value());
         QCOMPARE(Label->lblDelta->Text(),
-                 Delta + FloatToStr(Label->LineRigth->Value() - Label->LineLeft->Value()));
+                 Delta + FloatToStr(DeltaT(Label->LineLeft->Value(), Label->LineRigth->Value())));
     }
 
 private Q_SLOTS:
@@ -147,7 +147,7 @@ private Q_SLOTS:
     }
 
     void colourPool() {
-        const TColor a = clRed, b = clLime, c = clBlue;
+        const TColor a = clRed, b = clGreen, c = clBlue;
         fDm->TimeLableColorsAr = {a, b, c};
         QList<TColor> got;
         for (int i = 0; i < 4; ++i) got.append(Add()->LableColor);
@@ -163,6 +163,54 @@ private Q_SLOTS:
         QCOMPARE(Add()->LableColor, clBlack);
     }
 
+    // Every colour the pool hands out reads on white: the default palette's light ones (the seventh label's
+    // azure among them) come darkened in their own hue, the others as they are.
+    void colourPoolReadsOnWhite() {
+        const auto luminance = [](const QColor& c) {
+            const auto lin = [](double v) {
+                return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        TimeLableColorPool().clear();
+        fDm->TimeLableColorsAr = DefaultColorPalette();
+        const TColorArray palette = DefaultColorPalette();
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const QColor given = ColorToQColor(palette[palette.size() - 1 - i]);
+            const QColor taken = ColorToQColor(TakeTimeLableColor());
+            QVERIFY2(1.05 / (luminance(taken) + 0.05) >= 3.0, qPrintable(taken.name()));
+            if (1.05 / (luminance(given) + 0.05) >= 3.0) {
+                QCOMPARE(taken, given);
+            } else {
+                QVERIFY(taken != given);
+                QVERIFY(std::abs(taken.hsvHue() - given.hsvHue()) <= 2);
+                // No darker than it needs to be.
+                QVERIFY(1.05 / (luminance(taken.lighter(110)) + 0.05) < 3.0);
+            }
+        }
+    }
+
+    // ∆T is the difference of whole microseconds, without the noise of the two times' difference.
+    void deltaT_data() {
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("right");
+        QTest::addColumn<double>("delta");
+        QTest::newRow("100.0 to 100.1") << 100.0 << 100.1 << 0.1;
+        QTest::newRow("before the trigger") << -1000.3 << -0.1 << 1000.2;
+        QTest::newRow("one microsecond") << 20.001 << 20.002 << 0.001;
+        QTest::newRow("crossed") << 5.7 << 5.6 << -0.1;
+        QTest::newRow("equal") << 33.3 << 33.3 << 0.0;
+    }
+    void deltaT() {
+        QFETCH(double, left);
+        QFETCH(double, right);
+        QFETCH(double, delta);
+        QCOMPARE(DeltaT(left, right), delta);
+        TTimeLable* label = Add();
+        SetLines(label, left, right);
+        QCOMPARE(label->lblDelta->Text(), Delta + FloatToStr(delta));
+    }
+
     void newLabelSpansWindowInEveryChart() {
         fMain->actXZoomIn->trigger();
         fMain->actXZoomIn->trigger();
@@ -173,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(label);
         QCOMPARE(label->LineLeft->Value(), Axis()->Minimum());
         QCOMPARE(label->LineRigth->Value(), Axis()->Maximum());
-        QCOMPARE(label->lblDelta->Text(), Delta + FloatToStr(Axis()->Maximum() - Axis()->Minimum()));
+        QCOMPARE(label->lblDelta->Text(), Delta + FloatToStr(DeltaT(Axis()->Minimum(), Axis()->Maximum())));
         const QList<TChart*> charts = CopyCharts(fDoc);
         QCOMPARE(label->LeftLines().size(), charts.size());
         for (int i = 0; i < charts.size(); ++i) {

@@ -10,11 +10,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "uTestFiles.h"
+#include "uTestGen.h"
 #include "uTestRegistry.h"
 
 #include <cmath>
@@ -22,16 +22,6 @@
 #include <limits>
 
 namespace {
-
-bool Generate(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(WAVELOOK_GEN), QStringList{QStringLiteral("variant")} + Arguments);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning("%s", p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 void Read(const QString& Path, bool Extended, TCfgFile& Cfg, TSampleStore& Store, TReadOptions Options = {}) {
     ReadRecord(Path, TLoadOptions(TEncoding::Windows, Extended), true, Cfg, Store, {}, Options);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "uTestRegistry.h"
 
@@ -95,15 +96,39 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 2);
         QCOMPARE(items[0].FileName, russian);
         QCOMPARE(items[0].Encoding, TEncoding::CP866);
-        // Greek letters have no place in windows-1251: kept as a file URL, read back whole.
+        // Greek letters have no place in windows-1251: the store keeps them, read back whole.
         QCOMPARE(items[1].FileName, greek);
         QCOMPARE(items[1].Encoding, TEncoding::Windows);
         QCOMPARE(ini.ReadString(TRecentFiles::Section, "File1", QString()), russian);
-        QVERIFY(ini.ReadString(TRecentFiles::Section, "File2", QString()).startsWith("file:///"));
+        QCOMPARE(ini.ReadString(TRecentFiles::Section, "File2", QString()), greek);
         // The other sections are as they were.
         QCOMPARE(ini.ReadSections(), (QStringList{"frmMain", "AllOscillForm", TRecentFiles::Section}));
         QCOMPARE(ini.ReadSection("frmMain"), QStringList{"cbbCharPage.ItemIndex"});
         QCOMPARE(ini.ReadInteger("AllOscillForm", "AFrameGeight", 0), 150);
+    }
+
+    // A file URL is how earlier versions kept a path the file could not hold.
+    void pathKeptAsFileUrlReads() {
+        const QString greek = MakeRecord(Path("Ελλάδα"));
+        TIniFile ini;
+        ini.WriteString(TRecentFiles::Section, "File1",
+                        QUrl::fromLocalFile(greek).toString(QUrl::FullyEncoded));
+        QCOMPARE(TRecentFiles(ini).Items().value(0).FileName, greek);
+    }
+
+    // Two instances of the program on one settings file: each one's records stay in the list, whichever
+    // exits last.
+    void twoInstancesShareTheList() {
+        const QString config = Path("Config.ini");
+        TIniFile first(config), second(config);
+        TRecentFiles(first).Add(MakeRecord(Path("a")), TEncoding::Windows);
+        TRecentFiles(second).Add(MakeRecord(Path("b")), TEncoding::CP866);
+        first.WriteString("frmMain", "Placement.Width", "800");
+        QVERIFY(first.UpdateFile());
+        QVERIFY(second.UpdateFile());
+        TIniFile ini(config);
+        QCOMPARE(Names(TRecentFiles(ini).Items()), (QStringList{"b.cfg", "a.cfg"}));
+        QCOMPARE(ini.ReadInteger("frmMain", "Placement.Width", 0), 800);
     }
 
     void damagedEntriesAreSkipped() {

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSet>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -182,55 +185,80 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadString("b", "x", "default"), QString());
     }
 
-    // Names must read back as written: reserve channels are named in brackets, and a name the file cannot
-    // hold is refused with the reason instead of coming back as something else.
+    // Every name and value reads back as written. What the file cannot hold as it stands is a character
+    // reference; names it can hold are written as they always were (reserve channels in brackets too).
     void iniNames_data() {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("readBack"); // the key as read from the file; null: the write is refused
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line"); // as the file holds it; null: the write is refused
         QTest::newRow("bracketed key") << "AView"
                                        << "[Reserve 1]"
-                                       << "[Reserve 1]";
-        QTest::newRow("brackets inside") << "DView"
-                                         << "Trip [1] (A)"
-                                         << "Trip [1] (A)";
+                                       << "1"
+                                       << "[Reserve 1]=1";
+        QTest::newRow("brackets and semicolon inside") << "DView"
+                                                       << "Trip [1];(A)"
+                                                       << "a;b=c [d]"
+                                                       << "Trip [1];(A)=a;b=c [d]";
+        QTest::newRow("windows-1251") << "Шаблоны"
+                                      << "Фазы"
+                                      << "Ua|Ub|"
+                                      << "Фазы=Ua|Ub|";
+        QTest::newRow("outside windows-1251")
+            << "AView" << QString::fromUtf8("Uα😀€") << QString::fromUtf8("中文")
+            << "U&#945;&#128512;€=&#20013;&#25991;";
         QTest::newRow("blanks around") << "AView"
-                                       << "  Ia  "
-                                       << "Ia";
-        QTest::newRow("semicolon inside") << "AView"
-                                          << "a;b"
-                                          << "a;b";
-        QTest::newRow("outside windows-1251") << "AView" << QString::fromUtf8("Uα😀€") << "U??€";
+                                       << "  Ia "
+                                       << " 1\t"
+                                       << "&#32;&#32;Ia&#32;=&#32;1&#9;";
+        QTest::newRow("blank only") << "AView"
+                                    << " "
+                                    << " "
+                                    << "&#32;=&#32;";
         QTest::newRow("leading semicolon") << "AView"
-                                           << ";x" << QString();
+                                           << ";x"
+                                           << ";"
+                                           << "&#59;x=;";
         QTest::newRow("equals sign") << "AView"
-                                     << "a=b" << QString();
-        QTest::newRow("line feed") << "AView"
-                                   << "a\nb" << QString();
-        QTest::newRow("carriage return") << "AView"
-                                         << "a\rb" << QString();
+                                     << "Z=U/I"
+                                     << "="
+                                     << "Z&#61;U/I==";
+        QTest::newRow("line breaks") << "AView"
+                                     << "a\nb"
+                                     << "c\r\nd"
+                                     << "a&#10;b=c&#13;&#10;d";
         QTest::newRow("opening bracket only") << "AView"
-                                              << "[abc" << QString();
-        QTest::newRow("empty key") << "AView"
-                                   << " " << QString();
+                                              << "[abc"
+                                              << "x]"
+                                              << "&#91;abc=x]";
+        QTest::newRow("text like a reference") << "AView"
+                                               << "&#65;"
+                                               << "&#945; & #"
+                                               << "&#38;#65;=&#38;#945; & #";
         QTest::newRow("closing bracket in section") << "a]b"
-                                                    << "k" << QString();
+                                                    << "k"
+                                                    << "v"
+                                                    << "[a&#93;b]";
         QTest::newRow("line break in section") << "a\nb"
-                                               << "k" << QString();
+                                               << "k"
+                                               << "v"
+                                               << "[a&#10;b]";
+        QTest::newRow("empty key") << "AView"
+                                   << ""
+                                   << "1" << QString();
     }
     void iniNames() {
         QFETCH(QString, section);
         QFETCH(QString, key);
-        QFETCH(QString, readBack);
+        QFETCH(QString, value);
+        QFETCH(QString, line);
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("rec.cve"));
         TIniFile ini(name, true);
         QVERIFY(ini.WriteString("AView", "first", "1"));
-        QCOMPARE(ini.WriteString(section, key, "1"), !readBack.isNull());
-        if (readBack.isNull()) {
+        QCOMPARE(ini.WriteString(section, key, value), !line.isNull());
+        if (line.isNull()) {
             QVERIFY(ini.LastError().contains(QStringLiteral("нельзя записать в файл \"rec.cve\"")));
-            QVERIFY(
-                ini.LastError().contains(section.contains(u']') || section.contains(u'\n') ? section : key));
             QCOMPARE(ini.ReadSections(), QStringList({"AView"}));
             QCOMPARE(ini.ReadSection("AView"), QStringList({"first"}));
             return;
@@ -238,14 +266,106 @@ private Q_SLOTS:
         // The next key stays in its section.
         QVERIFY(ini.WriteString(section, "next", "2"));
         const QByteArray bytes = ReadAll(name);
-        QVERIFY(!bytes.contains('\x1a'));
+        QVERIFY2(bytes.contains(Cp1251(line)), bytes.constData());
+        QVERIFY(!bytes.contains('?'));
         TIniFile back(name);
         QCOMPARE(back.ReadSections(),
                  section == u"AView" ? QStringList({"AView"}) : QStringList({"AView", section}));
         const QStringList keys = back.ReadSection(section);
-        QCOMPARE(keys.mid(keys.size() - 2), QStringList({readBack, "next"}));
-        QCOMPARE(back.ReadString(section, readBack, ""), QString("1"));
+        QCOMPARE(keys.mid(keys.size() - 2), QStringList({key, "next"}));
+        QCOMPARE(back.ReadString(section, key, "?"), value);
         QCOMPARE(back.ReadString(section, "next", ""), QString("2"));
+    }
+
+    // Files written before the references existed, or by hand, read as they always did: only a reference
+    // to a character the writer escapes is one.
+    void iniPlainTextIsNoReference() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("x.ini"));
+        QVERIFY(WriteAll(name, Cp1251(QStringLiteral("[a]\r\nR&D=&#65;&#1046;&#x3b1;&#;&#12\r\n"
+                                                     "k=&#945;&#61;&#1234567890;\r\n"))));
+        const TIniFile ini(name);
+        QCOMPARE(ini.ReadSection("a"), QStringList({"R&D", "k"}));
+        QCOMPARE(ini.ReadString("a", "R&D", ""), QString("&#65;&#1046;&#x3b1;&#;&#12"));
+        QCOMPARE(ini.ReadString("a", "k", ""), QString::fromUtf8("α=&#1234567890;"));
+    }
+
+    // Every name a record can give, in any encoding extended reading offers, survives the file: decoded
+    // from random bytes, written, read back.
+    void iniKeepsEveryName() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("rec.cve"));
+        std::mt19937 random(2024);
+        QStringList names;
+        QSet<QString> folded; // names equal but for case or blanks around are one to the store
+        for (const char* encoding : {"windows-1251", "IBM866", "UTF-8", "GBK", "ISO-8859-1"}) {
+            QStringDecoder decoder(encoding);
+            for (int n = 0; n < 200; ++n) {
+                QByteArray bytes;
+                const int size = 1 + static_cast<int>(random() % 12);
+                for (int i = 0; i < size; ++i) {
+                    // A field of a configuration line: no comma, no line break.
+                    char c;
+                    do c = static_cast<char>(random() % 256);
+                    while (c == ',' || c == '\n' || c == '\r');
+                    bytes.append(c);
+                }
+                const QString text = decoder.decode(bytes);
+                if (!text.isEmpty() && !folded.contains(text.trimmed().toCaseFolded())) {
+                    folded.insert(text.trimmed().toCaseFolded());
+                    names.append(text);
+                }
+            }
+        }
+        {
+            TIniFile ini(name);
+            for (const QString& n : names) QVERIFY2(ini.WriteString(n, n, n), qPrintable(ini.LastError()));
+            QVERIFY(ini.UpdateFile());
+        }
+        const TIniFile back(name);
+        QCOMPARE(back.ReadSections(), names);
+        for (const QString& n : names) {
+            QCOMPARE(back.ReadSection(n), QStringList({n}));
+            QCOMPARE(back.ReadString(n, n, QString()), n);
+        }
+    }
+
+    // Two instances of the program on one file: each writes only what it changed, over what the other wrote
+    // meanwhile, whichever writes last; what both changed is the last writer's.
+    void iniTwoStoresOnOneFile() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("Config.ini"));
+        QVERIFY(WriteAll(name,
+                         "[frmCustomSeries]\r\nFuncList=old\r\n[ATemplateLst]\r\nOld=Ua|\r\nGone=Ub|\r\n"
+                         "[frmMain]\r\nPlacement.Width=640\r\n"));
+        TIniFile first(name), second(name);
+        QVERIFY(first.WriteString("frmCustomSeries", "FuncList", "mine"));
+        QVERIFY(first.WriteString("frmMain", "Placement.Width", "640")); // unchanged: not the first's
+        QVERIFY(first.DeleteKey("ATemplateLst", "Gone"));
+        QVERIFY(second.WriteString("ATemplateLst", "New", "Ia|"));
+        QVERIFY(second.WriteString("frmMain", "Placement.Width", "800"));
+        QVERIFY(second.EraseSection("RecentFiles")); // absent: nothing to do
+        QVERIFY(second.UpdateFile());
+        QVERIFY(first.UpdateFile());
+        // The first store sees the file as written, and takes up the second's changes on its next write.
+        QCOMPARE(first.ReadSection("ATemplateLst"), QStringList({"Old", "New"}));
+        const TIniFile back(name);
+        QCOMPARE(back.ReadString("frmCustomSeries", "FuncList", ""), QString("mine"));
+        QCOMPARE(back.ReadSection("ATemplateLst"), QStringList({"Old", "New"}));
+        QCOMPARE(back.ReadInteger("frmMain", "Placement.Width", 0), 800);
+        // Refresh shows the other's writes without writing.
+        QVERIFY(second.WriteString("frmMain", "Placement.Height", "480"));
+        QVERIFY(second.Refresh());
+        QCOMPARE(second.ReadString("frmCustomSeries", "FuncList", ""), QString("mine"));
+        QCOMPARE(second.ReadString("frmMain", "Placement.Height", ""), QString("480"));
+        QVERIFY(second.Modified());
+        QCOMPARE(TIniFile(name).ReadString("frmMain", "Placement.Height", "none"), QString("none"));
+        // A file that became unreadable meanwhile is not written over.
+        QVERIFY(QFile::remove(name));
+        QVERIFY(QDir(dir.path()).mkdir("Config.ini"));
+        QVERIFY(!second.UpdateFile());
+        QVERIFY(second.LastError().contains("не будет перезаписан"));
+        QVERIFY(second.Modified());
     }
 
     // Files as other tools (and broken disks) write them: what is read must be what a write gives back.

@@ -340,21 +340,46 @@ private Q_SLOTS:
         QVERIFY(std::abs(d->cht->LeftAxis()->Maximum() - 1.1 * d->GetMaxValue()) < 1e-9);
         QCOMPARE(d->sOZ_DZ->Count(), 3591);
 
-        // Dividing by zero: the error box, and the points computed before it stay (none here).
+        // Dividing by zero while a value is typed: no box, nothing new drawn, the reason under the fields.
         w->cbbType->setCurrentIndex(otEllipse);
         w->seK->setValue(0.5);
         QCOMPARE(d->sOZ_DZ->Count(), 3591);
-        QVERIFY(fMessages.isEmpty());
+        QVERIFY(w->lblError->isHidden());
+        const double drawn = d->sOZ_DZ->XValue(100);
         w->seK->setValue(0);
+        QVERIFY(fMessages.isEmpty());
+        QVERIFY(!w->lblError->isHidden());
+        QCOMPARE(w->lblError->text(), QStringLiteral("Ошибка вычисления характеристики: деление на ноль."));
+        QCOMPARE(d->sOZ_DZ->Count(), 3591);
+        QCOMPARE(d->sOZ_DZ->XValue(100), drawn);
+        // "Применить" shows the box, and the points computed before the failure stay (none here).
+        QTest::mouseClick(w->btnOk, Qt::LeftButton);
         QCOMPARE(fMessages.size(), 1);
         QCOMPARE(fMessages[0].Caption, QStringLiteral("Ошибка"));
         QCOMPARE(fMessages[0].Text, QStringLiteral("Ошибка вычисления характеристики: деление на ноль."));
         QCOMPARE(d->sOZ_DZ->Count(), 0);
         w->seK->setValue(1);
+        QVERIFY(w->lblError->isHidden());
         w->seFMch->setValue(90);
         w->seZWork->setValue(9e8);
         QCOMPARE(fMessages.size(), 1);
         QCOMPARE(d->sOZ_DZ->Count(), 3591);
+        // Typed key by key while the other fields are 0, a value arrives whole.
+        w->cbbType->setCurrentIndex(otPoligon);
+        w->seFpr->setFocus();
+        w->seFpr->selectAll();
+        QTest::keyClicks(w->seFpr, "60");
+        QCOMPARE(w->seFpr->value(), 60.0);
+        QCOMPARE(fMessages.size(), 1);
+        QVERIFY(!w->lblError->isHidden());
+        w->seXy->selectAll();
+        QTest::keyClicks(w->seXy, "5");
+        w->seRpr->selectAll();
+        QTest::keyClicks(w->seRpr, "10");
+        QVERIFY(w->lblError->isHidden());
+        QCOMPARE(d->sOZ_DZ->XValue(0), 10.0);
+        QCOMPARE(fMessages.size(), 1);
+        w->cbbType->setCurrentIndex(otEllipse);
 
         // Settings: type and Zср are kept and come back in a new window without redrawing.
         w->close();

@@ -1,5 +1,6 @@
 #include "uOZ_DZCore.h"
 
+#include "uCmplx.h"
 #include "uFileRead.h"
 #include "uFormat.h"
 #include "uGlobal.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr double DegToRad = 0.017453292519943295;
-constexpr double RadToDeg = 57.29577951308232;
 // A points file is a few rows typed by hand; anything far larger is not one.
 constexpr qint64 MaxPointsFileSize = 64 * 1024 * 1024;
 

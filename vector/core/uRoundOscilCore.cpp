@@ -1,15 +1,10 @@
 #include "uRoundOscilCore.h"
 
+#include "uCmplx.h"
 #include "uFormat.h"
 
 #include <cmath>
 #include <limits>
-
-namespace {
-
-constexpr double DegToRad = 0.017453292519943295;
-
-} // namespace
 
 TPhasorSample MakePhasorSample(std::optional<double> Sample, const std::optional<TCurrentValues>& Values,
                                std::optional<double> Angle) {
@@ -102,7 +97,7 @@ TRoundOscilLayout RoundOscilLayout(double R) {
 
 TLabelPlace PhasorLabelPlace(double X, double Y) {
     if (X == 0 || !std::isfinite(X) || !std::isfinite(Y)) return TLabelPlace::None;
-    double theta = std::atan(Y / X) * 57.29577951308232;
+    double theta = std::atan(Y / X) * RadToDeg;
     if (X < 0) theta += 180;
     if (theta >= -45 && theta <= 45) return TLabelPlace::Right;
     if (theta > 45 && theta < 135) return TLabelPlace::Above;

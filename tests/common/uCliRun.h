@@ -1,10 +1,11 @@
 #pragma once
-// Runs wavelook-cli as a user does and keeps what it said.
+// Runs wavelook-cli (WAVELOOK_CLI) as a user does and keeps what it printed and its exit status.
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 struct TRun {
@@ -13,8 +14,11 @@ struct TRun {
     QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
 };
 
-inline TRun Cli(const QStringList& Arguments) {
+// Env: the program's environment (default: the test's own).
+inline TRun Cli(const QStringList& Arguments,
+                const QProcessEnvironment& Env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(Env);
     p.start(QStringLiteral(WAVELOOK_CLI), Arguments);
     p.waitForFinished(120000);
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
