@@ -232,6 +232,14 @@ double ChannelFactor(const TAnalog& Channel, TSide Side) {
     return factor;
 }
 
+int ChannelSlot(const TAnalog& Channel) {
+    const TQuantity kind = UnitOf(Channel.uu).Kind;
+    if (kind == TQuantity::Other) return -1;
+    TPhase phase = PhaseOfPh(Channel.ph);
+    if (phase == TPhase::None) phase = SplitName(Channel.ch_id).Phase;
+    return SlotOf(kind, phase);
+}
+
 std::vector<TBay> FindBays(const TCfgFile& Cfg) {
     struct TGroup {
         QString Key;
@@ -242,13 +250,9 @@ std::vector<TBay> FindBays(const TCfgFile& Cfg) {
     for (std::size_t c = 0; c < Cfg.AnalogChenel.size(); ++c) {
         const TAnalog& channel = Cfg.AnalogChenel[c];
         if (channel.ReservChanel) continue;
-        const TQuantity kind = UnitOf(channel.uu).Kind;
-        if (kind == TQuantity::Other) continue;
-        const TNameParts parts = SplitName(channel.ch_id);
-        TPhase phase = PhaseOfPh(channel.ph);
-        if (phase == TPhase::None) phase = parts.Phase;
-        const int slot = SlotOf(kind, phase);
+        const int slot = ChannelSlot(channel);
         if (slot < 0) continue;
+        const TNameParts parts = SplitName(channel.ch_id);
         const QString ccbm = channel.ccbm.trimmed();
         const QString key = ccbm.isEmpty() ? QStringLiteral("\x01") + parts.Stem : ccbm;
         auto group =

@@ -68,6 +68,11 @@ TUnit UnitOf(const QString& uu);
 // inverse), and no ratio when either is 0.
 double ChannelFactor(const TAnalog& Channel, TSide Side);
 
+// The bay slot a channel takes by its unit (voltage or current) and its phase: from ph (A/B/C, L1/L2/L3,
+// R/S/T, Cyrillic А/В/С, N or 0 for the residual), else from its name ("IA", "Ua", "IL1", "3I0"); -1 for a
+// channel of no slot.
+int ChannelSlot(const TAnalog& Channel);
+
 // The bays of a record as found from its channels: grouped by ccbm (else by the name without its phase
 // and quantity letters), phase from ph (A/B/C, L1/L2/L3, R/S/T, Cyrillic А/В/С, N or 0 for the residual)
 // or else from the name's last letter, voltage or current from the unit. Reserve channels take no part.

@@ -274,12 +274,12 @@ TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const Q
 }
 
 TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const std::vector<TBay>& Bays) {
-    const auto bay = std::find_if(Bays.begin(), Bays.end(), [](const TBay& b) { return b.HasLine(); });
+    auto bay = std::find_if(Bays.begin(), Bays.end(), [](const TBay& b) { return b.HasLine(); });
     if (bay == Bays.end())
-        throw Exception(
-            QStringLiteral("В записи нет присоединения с данными линии (длина и Z1): задайте их в "
-                           "окне \"Присоединения\"."));
+        bay = std::find_if(Bays.begin(), Bays.end(),
+                           [](const TBay& b) { return b.Has(bsIa) || b.Has(bsIb) || b.Has(bsIc); });
     TFaultReport report;
+    if (bay == Bays.end()) return report;
     report.Bay = bay->Name;
     const TBayReader reader(Cfg, Store, *bay, bay->Side);
     const std::optional<std::size_t> pickup = FirstPickup(reader);
@@ -296,7 +296,7 @@ TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const s
     if (!type) return report;
     report.Type = type->Name();
     report.Loop = type->Loop();
-    if (!report.Loop) return report;
+    if (!report.Loop || !bay->HasLine()) return report;
     const TPhasor k0 = K0Of(bay->Line);
     const TPhasor z1 = *bay->Line.Z1;
     const std::optional<TLoopValues> values = LoopValues(at, *report.Loop, k0);

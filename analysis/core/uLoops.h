@@ -81,9 +81,11 @@ std::optional<std::size_t> FirstEntry(const std::vector<TTrajectoryPoint>& Point
 bool InsideOutline(const std::vector<QPointF>& Points, double R, double X);
 
 // A record's fault as batch work tells it: in the first bay with line data (length and Z1) of the
-// record's bays (RecordBays), at one period after the first pickup, with the pre-fault sample one period
-// before it: the fault type, its loop, the loop impedance and the distance by both methods.
+// record's bays (RecordBays), else in the first bay with a phase current, at one period after the first
+// pickup, with the pre-fault sample one period before it: the fault type, its loop and, with line data,
+// the loop impedance and the distance by both methods.
 struct TFaultReport {
+    // Empty when the record has no bay with a phase current.
     QString Bay;
     // A pickup was found; the rest is empty otherwise.
     bool Found = false;
@@ -95,8 +97,7 @@ struct TFaultReport {
     std::optional<TPhasor> Z;
     std::optional<double> ReactanceKm, ReactancePercent, TakagiKm, TakagiPercent;
 };
-// Raises "В записи нет присоединения с данными линии …" when no bay has line data. Encoding: the one the
-// record was read with (RecordBays).
+// Encoding: the one the record was read with (RecordBays).
 TFaultReport RecordFault(const TCfgFile& Cfg, const TSampleStore& Store, const QString& BasePath,
                          std::optional<TEncoding> Encoding = std::nullopt);
 // The same for given bays.

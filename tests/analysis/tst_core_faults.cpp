@@ -106,9 +106,13 @@ private Q_SLOTS:
                            {QStringLiteral("--type"), QStringLiteral("BCG"), QStringLiteral("--distance"),
                             QStringLiteral("71.25")},
                            rec));
-        QCOMPARE(ErrorOf(rec),
-                 QStringLiteral("В записи нет присоединения с данными линии (длина и Z1): задайте "
-                                "их в окне \"Присоединения\"."));
+        // Without line data: the type in the first bay with currents, no distance.
+        const TFaultReport typeOnly = RecordFault(rec.Cfg, rec.Store, rec.Base);
+        QVERIFY(!typeOnly.Bay.isEmpty());
+        QCOMPARE(typeOnly.Type, QStringLiteral("BCG"));
+        QVERIFY(typeOnly.Loop == lpBC);
+        QVERIFY(!typeOnly.Z && !typeOnly.ReactanceKm && !typeOnly.TakagiKm);
+        QVERIFY(RecordFault(rec.Cfg, rec.Store, std::vector<TBay>{}).Bay.isEmpty());
         std::vector<TBay> bays = FindBays(rec.Cfg);
         bays.insert(bays.begin(), TBay{QStringLiteral("Пустое"), {}, {}, TSide::Recorded, {}});
         bays.push_back(LineBay(rec.Cfg));
@@ -191,15 +195,6 @@ private Q_SLOTS:
     }
 
 private:
-    static QString ErrorOf(const TRecord& Rec) {
-        try {
-            RecordFault(Rec.Cfg, Rec.Store, Rec.Base);
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return {};
-    }
-
     QTemporaryDir fDir;
     int fCount = 0;
 };
