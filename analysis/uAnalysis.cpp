@@ -7,6 +7,7 @@
 #include "uPowerWindow.h"
 #include "uRecordAnalysis.h"
 #include "uSpectrumWindow.h"
+#include "uTrajectoryWindow.h"
 #include "ufrmOscil.h"
 
 #include <QAction>
@@ -36,6 +37,9 @@ void InstallAnalysis(TfrmMain& Main) {
     add(QStringLiteral("actLocate"), QStringLiteral("Место повреждения"),
         QStringLiteral("Расстояние до места повреждения"),
         [](TfrmOscil* Window) { OpenAnalysisWindow<TfrmLocate>(Window); });
+    add(QStringLiteral("actTrajectory"), QStringLiteral("Годограф сопротивления"),
+        QStringLiteral("Сопротивления контуров присоединения на характеристике векторной диаграммы"),
+        [](TfrmOscil* Window) { OpenAnalysisWindow<TfrmTrajectory>(Window); });
     // The traces kept in a record's template are made again once it shows.
     QObject::connect(&Main, &TfrmMain::OscilCreated, &Main, [](TfrmOscil* Oscil) {
         TComTrade* document = Oscil->ComTrade;

@@ -1,14 +1,19 @@
 // The fault analysis windows driven as a user does, on a fault record of the line model: the bays dialog
 // writes the template and makes the traces, which come back when the record opens again; the spectrum,
-// power and location windows follow the cursor and copy their tables.
+// power and location windows follow the cursor and copy their tables; the trajectories meet the phasor
+// diagram's characteristic.
 
 #include "uAnalysis.h"
 #include "uBaysDialog.h"
 #include "uDialogFixture.h"
 #include "uLocateWindow.h"
+#include "uOZ_DZ.h"
 #include "uPowerWindow.h"
 #include "uRecordAnalysis.h"
+#include "uRoundOscil.h"
 #include "uSpectrumWindow.h"
+#include "uTimeLine.h"
+#include "uTrajectoryWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -202,6 +207,65 @@ private Q_SLOTS:
         QVERIFY(window->lblZ->text().startsWith(QStringLiteral("Z петли BC = ")));
         Click(window->btnCopy);
         QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Метод Такаги\t")));
+    }
+
+    // The loops over the visible window against the polygon applied in the phasor diagram: the faulted
+    // loop enters it within the first period of the fault, its point at the cursor is the line's impedance
+    // up to the fault, its first dot in the fault tells its time, and a window that starts inside the fault
+    // enters at once.
+    void trajectory() {
+        TfrmOscil* w = OpenFault();
+        QVERIFY(w);
+        Trigger("actTrajectory");
+        auto* window = w->findChild<TfrmTrajectory*>();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(window->lblZone->text().startsWith(QStringLiteral("Характеристика не задана")));
+        QCOMPARE(window->Traces().size(), std::size_t(LoopCount));
+        // The earth loops compensated with k0 from the line's Z1 and Z0.
+        std::vector<TBay> bays = RecordAnalysis(w->ComTrade)->Bays();
+        bays[0].Line = {100, TPhasor(12, 40), TPhasor(30, 120), std::nullopt};
+        RecordAnalysis(w->ComTrade)->SetBays(bays);
+        TfrmRoundOscil* diagram = AddRoundOscil(w, true);
+        QVERIFY(diagram);
+        diagram->imgAddClick();
+        TfrmOZ_DZ* zone = diagram->frmOZ_DZ;
+        QVERIFY(zone);
+        zone->seRpr->setValue(20);
+        zone->seXy->setValue(30);
+        zone->seFpr->setValue(70);
+        zone->cbbType->setCurrentIndex(otPoligon);
+        Click(zone->btnOk);
+        w->ComTrade->SetCursor(Row(50));
+        QVERIFY(!window->Characteristic().empty());
+        auto trace = [window](TLoop Loop) {
+            for (const TfrmTrajectory::TTrace& t : window->Traces())
+                if (t.Loop == Loop) return &t;
+            return static_cast<const TfrmTrajectory::TTrace*>(nullptr);
+        };
+        const TfrmTrajectory::TTrace* ag = trace(lpAG);
+        QVERIFY(ag && ag->EntryMs && ag->AtCursor);
+        QVERIFY2(*ag->EntryMs > 0 && *ag->EntryMs <= 20, qPrintable(QString::number(*ag->EntryMs)));
+        QVERIFY(std::abs(*ag->AtCursor - TPhasor(0.12, 0.4) * 37.5) < 0.05);
+        // The healthy phase-to-phase loop sees the load, far outside.
+        QVERIFY(!trace(lpBC)->EntryMs);
+        QVERIFY(window->lblEntry->text().contains(QStringLiteral("BC: не входит")));
+        const auto dot = std::find_if(ag->Points.begin(), ag->Points.end(), [](const TTrajectoryPoint& p) {
+            return p.Dot && p.Index > std::size_t(Row(0));
+        });
+        QVERIFY(dot != ag->Points.end());
+        const QPoint pixel(window->cht->BottomAxis()->CalcPosValue(dot->Z->real()),
+                           window->cht->LeftAxis()->CalcPosValue(dot->Z->imag()));
+        QVERIFY(window->cht->ChartRect().contains(pixel));
+        const QString time = QLocale().toString(w->ComTrade->Store().Time[dot->Index] / 1000.0, 'f', 3);
+        QVERIFY2(window->DotTip(pixel).startsWith(QStringLiteral("AG: ") + time),
+                 qPrintable(window->DotTip(pixel)));
+        TTimeLine* line = w->ComTrade->TimeLine();
+        line->Area->SetStartValue(50);
+        line->Area->SetEndValue(150);
+        line->AreaResized();
+        QVERIFY(trace(lpAG)->EntryMs && std::fabs(*trace(lpAG)->EntryMs - 50) <= 0.5);
+        Click(window->btnCopy);
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("\nAG\t")));
     }
 };
 

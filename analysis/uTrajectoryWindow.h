@@ -1,0 +1,70 @@
+#pragma once
+// "Годограф сопротивления": the loop impedances of a bay as trajectories on the R-X plane over the visible
+// time window, against the characteristic applied in the record's phasor diagram: one colour per loop, a
+// dot per period (its time in the tool tip), the point at the cursor marked, and the time each loop first
+// enters the characteristic.
+
+#include "uAnalysisWindow.h"
+#include "uLoops.h"
+
+#include <QPointF>
+
+#include <optional>
+#include <vector>
+
+class TChart;
+class TLineSeries;
+class TPointSeries;
+
+class TfrmTrajectory : public TAnalysisWindow {
+    Q_OBJECT
+
+public:
+    TfrmTrajectory(TRecordAnalysis& Analysis, QWidget* Owner);
+
+    TChart* cht;
+    QLabel* lblZone;
+    QLabel* lblEntry;
+
+    struct TTrace {
+        TLoop Loop = lpAB;
+        std::vector<TTrajectoryPoint> Points;
+        // The first point inside the characteristic, ms.
+        std::optional<double> EntryMs;
+        // The impedance at the cursor.
+        std::optional<TPhasor> AtCursor;
+        TLineSeries* Line = nullptr;
+        TPointSeries* Dots = nullptr;
+        TPointSeries* Mark = nullptr;
+    };
+    // The loops of the chosen bay whose channels are all given.
+    const std::vector<TTrace>& Traces() const { return fTraces; }
+    // The outline the trajectories are checked against; empty without a characteristic.
+    const std::vector<QPointF>& Characteristic() const { return fZone; }
+
+    // Reads the characteristic again, computes the trajectories when the bay, the visible window or the
+    // characteristic changed, and marks the cursor's points.
+    void CursorChangePos() override;
+    // The tool tip at Pos (in the chart): the loop, time and impedance of the nearest dot; empty when none
+    // is within a few pixels.
+    QString DotTip(const QPoint& Pos) const;
+
+protected:
+    QString TableText() const override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void ReadCharacteristic();
+    void Recompute();
+    void MarkCursor();
+    void FitAxes();
+    void chtAfterDraw(QPainter& Canvas);
+
+    std::vector<TTrace> fTraces;
+    std::vector<QPointF> fZone;
+    TLineSeries* sZone = nullptr;
+    // What the trajectories were computed for: bay, span and characteristic.
+    QString fKey;
+    double fExtent = 1.0;
+};
