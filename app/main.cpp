@@ -10,6 +10,7 @@
 #include "uRecordTamplate.h"
 #include "uRoundOscil.h"
 #include "uTimeLables.h"
+#include "ufrmRecordInfo.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         InstallRoundOscil(main);
         InstallAnalysis(main);
         InstallExport(main);
+        InstallRecordInfo(main);
         main.show();
         // Files named on the command line open at start, as a file manager's "Open with" does.
         const QStringList files = QApplication::arguments().mid(1);

@@ -36,6 +36,12 @@ void BM_ReadDataFile(benchmark::State& State) {
 }
 BENCHMARK(BM_ReadDataFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same text rows read with extended reading, whose tolerances must cost ordinary records nothing.
+void BM_ReadDataFileExtended(benchmark::State& State) {
+    ReadRecordData(State, BenchDir() + QStringLiteral("/bench_1000000"), true);
+}
+BENCHMARK(BM_ReadDataFileExtended)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The 10^6 rows as a BINARY record, read with extended reading.
 void BM_ReadBinaryFile(benchmark::State& State) {
     ReadRecordData(State, BenchDir() + QStringLiteral("/bench_1000000_binary"), true);

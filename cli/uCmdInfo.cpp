@@ -31,6 +31,12 @@ void WriteConfiguration(TJsonWriter& Json, const TCfgFile& Cfg) {
         Json.EndArray();
     }
     Json.String("ft", Cfg.ft);
+    if (Cfg.Extended) {
+        // The reading report: what the record departs from the format in, one text a line.
+        Json.BeginArray("tolerated");
+        for (const QString& line : Cfg.Tolerated) Json.String(nullptr, line);
+        Json.EndArray();
+    }
     Json.Number("timemult", Cfg.timemult);
     Json.Number("dt_First", Cfg.dt_First);
     Json.Number("dt_Trigger", Cfg.dt_Trigger);

@@ -124,14 +124,16 @@ void TComTrade::CreateCharts(QWidget* ParentTimeLine, QWidget* ParentAFrame, QWi
     if (fCfgFile.Extended && !fCffPath.isEmpty()) {
         options.DataOffset = fDataSection.Offset;
         options.DataLength = fDataSection.Length;
+        options.DataFirstLine = fDataSection.FirstLine;
     }
     if (point.size() == 1 && point[0].unicode() < 128)
         options.DigitalDecimalSeparator = static_cast<char>(point[0].unicode());
     fProgressTimer.start();
     fLoader = std::thread([this, rateTime, datPath, options] {
         QString error;
+        QStringList tolerated;
         try {
-            ReadDataFile(
+            tolerated = ReadDataFile(
                 datPath.isEmpty() ? fFileName + QStringLiteral(".dat") : datPath, fCfgFile, rateTime, fStore,
                 [this](std::uint32_t Rows) {
                     fRowsRead.store(Rows);
@@ -147,7 +149,12 @@ void TComTrade::CreateCharts(QWidget* ParentTimeLine, QWidget* ParentAFrame, QWi
         }
         if (fCancel.load()) return;
         QMetaObject::invokeMethod(
-            this, [this, error] { FinishLoad(error); }, Qt::QueuedConnection);
+            this,
+            [this, error, tolerated] {
+                fCfgFile.Tolerated += tolerated;
+                FinishLoad(error);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -84,6 +84,8 @@ public:
     const TMeasureSeries* MeasureOf(const TAFrame1* Frame, unsigned Kinds) const;
 
     const QString& FileName() const { return fFileName; }
+    // The .cff single file the record was read from; empty for a .cfg/.dat pair.
+    const QString& CffPath() const { return fCffPath; }
     const TCfgFile& CfgFile() const { return fCfgFile; }
     const TSampleStore& Store() const { return fStore; }
     TTimeLine* TimeLine() const { return fTimeLine; }

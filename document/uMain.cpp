@@ -131,6 +131,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TfrmMain::~TfrmMain() {
+    // The work area outlives this part of the window, and the closing of its sub-windows reports
+    // activations that must not reach a window half destroyed.
+    fMdiArea->disconnect(this);
     StopExtendedCheck();
 }
 

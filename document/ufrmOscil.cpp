@@ -7,6 +7,7 @@
 #include "uFormStorage.h"
 #include "uMain.h"
 #include "uMessages.h"
+#include "uRecord.h"
 #include "uTimeLine.h"
 
 #include <QCoreApplication>
@@ -163,8 +164,7 @@ void TfrmOscil::LoadComTradeFile(const QString& FileName, const TLoadOptions& Op
     fEncoding = Options.Encoding;
     try {
         if (!ComTrade->ChekFile(FileName, Options.Extended))
-            throw Exception(QStringLiteral(
-                "Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует."));
+            throw Exception(MissingFilesMessage(ComTrade->FileName(), Options.Extended));
         const QFileInfo info(FileName);
         ComTrade->LoadCfgFile(
             info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cfg"), Options);

@@ -34,9 +34,11 @@ void Parse(const QByteArray& Bytes, TEncoding Encoding, bool Extended) {
         for (const TAnalog& ch : cfg.AnalogChenel)
             FuzzCheck(!ch.uu.isEmpty(), "an analog channel without units");
         FuzzCheck(cfg.ft == QLatin1String("ASCII"), "a data file type other than ASCII");
+        FuzzCheck(cfg.Tolerated.isEmpty(), "the standard reading reports a tolerance");
     } else {
         FuzzCheck(!cfg.rates.empty(), "no rate line");
         FuzzCheck(cfg.TriggerOffsetUs >= 0, "a negative trigger offset");
+        for (const QString& line : cfg.Tolerated) FuzzCheck(!line.isEmpty(), "an empty line in the report");
     }
     TRateTime timeBase;
     try {
@@ -45,9 +47,11 @@ void Parse(const QByteArray& Bytes, TEncoding Encoding, bool Extended) {
         FuzzCheck(!e.Message().isEmpty(), "a time base error without a message");
         return;
     }
-    // The first rows' times: each is a time or a refusal, never undefined arithmetic.
+    // The first rows' times: each is a time or a refusal, never undefined arithmetic, whatever sample
+    // number the rows start from.
     for (std::int32_t n = 0; n < 4; ++n) {
         if (timeBase.Extended()) {
+            timeBase.SetFirstSampleNumber(n == 3 ? 4294967295LL : n);
             (void)timeBase.RowTime(static_cast<std::uint64_t>(n), n);
             (void)timeBase.RowTime(cfg.endsamp, 4294967295.0);
         } else {

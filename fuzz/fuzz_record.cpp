@@ -99,5 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return 0;
     }
     CheckStore(cfg, store);
+    FuzzCheck(extended || cfg.Tolerated.isEmpty(), "the standard reading reports a tolerance");
     return 0;
 }

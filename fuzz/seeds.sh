@@ -52,6 +52,14 @@ done <<'VARIANTS'
 3 --cff
 3 --type binary --cff
 65 --ft ascii --rows 20
+1 --blank-lines --padding nul --first-number 0
+1 --total-letter --analog-shift --status no-y --cfg-padding
+9 --minus utf8 --rows 14
+1 --minus windows --fraction 3 --trigger-date 1970
+1 --run-together --month-first --two-digit-year --status text-y
+3 --cff --loose-cff-headers --blank-lines
+1 --type binary --trailing-bytes 3 --trigger-date far
+1 --no-timemult --rev 2001 --rates 1000:8
 VARIANTS
 
 # Config.ini and a template file as the program writes them.

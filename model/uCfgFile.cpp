@@ -72,8 +72,9 @@ TDateTime ParseCfgDateTime(const QString& Line) {
     return EncodeDateTime(year, month, day, hour, minute, second_, msec);
 }
 
-bool TCfgFile::LoadFromFile(const QStringList& List, bool Extended) {
-    if (Extended) return LoadExtended(List);
+bool TCfgFile::LoadFromFile(const QStringList& List, bool Extended, int FirstLine) {
+    Tolerated.clear();
+    if (Extended) return LoadExtended(List, FirstLine);
     this->Extended = false;
     // Station line.
     QString rest = Line(List, 0);

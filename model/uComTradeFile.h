@@ -42,6 +42,7 @@ QString FindCffFile(const QString& FilePath, const QString& BasePath);
 struct TDataSection {
     std::uint64_t Offset = 0;
     std::uint64_t Length = UINT64_MAX; // to the end of the file
+    std::uint64_t FirstLine = 1;       // the number of the section's first line in the file
 };
 
 // Decoded lines of a configuration file: NUL characters dropped; CR, LF and CR LF end a line; a final line
@@ -58,3 +59,13 @@ void LoadCfgFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile&
 // Extended reading of a .cff file: its configuration section into Cfg, and where its data section lies.
 // Failures are raised with the messages of LoadCfgFile.
 void LoadCffFile(const QString& FilePath, const TLoadOptions& Options, TCfgFile& Cfg, TDataSection& Data);
+
+// The texts a record carries beside its configuration: the header (.hdr, free text, often XML) and the
+// information file (.inf, an INI text), read from the files beside BasePath's configuration (any letter
+// case of the extension) or from the sections of the .cff file CffPath, in the record's encoding. A text
+// that is not there is null; one that cannot be read says why instead; one too long to show is cut.
+struct TRecordTexts {
+    QString Hdr, Inf;
+    QString HdrFile, InfFile; // the files they come from
+};
+TRecordTexts ReadRecordTexts(const QString& BasePath, const QString& CffPath, TEncoding Encoding);

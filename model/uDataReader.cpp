@@ -3,6 +3,7 @@
 #include "uFileRead.h"
 #include "uFormat.h"
 #include "uParallel.h"
+#include "uRecordReport.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -30,6 +31,13 @@ const QString TimeRangeMessage =
     QStringLiteral("Время отсчёта вне допустимого диапазона (не дальше 35 минут от момента пуска). "
                    "Строка данных: %1");
 const QString TooManyRowsMessage = QStringLiteral("Слишком много строк данных: %1");
+
+// An extended reading's row message names the line of the file too: the sample number alone does not find
+// a row that has none, or a row among blank lines.
+QString AtLine(const QString& Message, std::uint64_t Line) {
+    return Message + (Message.endsWith(u' ') ? QString() : QStringLiteral(" ")) +
+           QStringLiteral("(строка файла %1)").arg(Line);
+}
 
 constexpr std::size_t BlockSize = 1 << 20;
 
@@ -104,12 +112,20 @@ struct TRange {
     std::uint64_t Separators = 0;
     std::uint64_t First = UINT64_MAX; // offset of the first line break, if any
     char Last = 0;
+    // Extended: blank lines ending in the range, counting the first as blank when the range begins it
+    // with blanks (whether it is depends on the ranges before); whether that first line and the bytes
+    // after the last line break are blank.
+    std::uint64_t Blank = 0;
+    bool FirstBlank = false;
+    bool TailBlank = true;
 };
 
 struct TChunk {
     std::uint64_t Begin = 0, End = 0; // bytes
-    std::uint64_t Lines = 0;
+    std::uint64_t Rows = 0;
     std::uint64_t FirstRow = 0;
+    std::uint64_t FirstLine = 0; // lines of the file before the chunk, blank ones too
+    std::uint64_t Minus = 0;     // values written with a unicode minus sign
     // Results of the parse.
     std::vector<std::vector<std::uint32_t>> Gaps;    // per analog channel
     std::vector<std::vector<std::uint32_t>> Missing; // binary: the gaps that are marked missing
@@ -117,6 +133,7 @@ struct TChunk {
     std::vector<std::uint8_t> DigitalFirst, DigitalLast;
     std::vector<std::vector<std::uint32_t>> Changes; // per digital channel
     std::optional<std::uint64_t> ErrorRow;
+    std::uint64_t ErrorLine = 0; // of the file, from 1
     QString ErrorMessage;
     bool TimeError = false; // the error is a time outside the store's range
 };
@@ -127,6 +144,26 @@ enum TRowResult { rrOk, rrBad, rrTime };
 inline bool Blank(const char* b, const char* e) {
     while (b < e && (*b == ' ' || *b == '\t')) ++b;
     return b == e;
+}
+
+// Bytes of a blank line between rows (a line break of the other kind too).
+inline bool BlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+inline bool BlankLine(const char* b, const char* e) {
+    while (b < e && BlankByte(*b)) ++b;
+    return b == e;
+}
+
+// Extended: a number whose minus sign is a unicode character, as texts copied from documents have it.
+bool TryParseUnicodeMinus(const char* b, const char* e, double& Value) {
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    const int k = UnicodeMinusBytes(b, e);
+    if (k == 0 || b + k == e || b[k] == '-' || b[k] == '+' || !TryParseReal(b + k, e, '.', Value))
+        return false;
+    Value = -Value;
+    return true;
 }
 
 template <typename T> inline T Load(const char* p) {
@@ -143,6 +180,8 @@ public:
           fExtended(Cfg.Extended && TimeBase.Extended()), fEnd(File.Size()) {}
 
     void Run(const TOnProcess& OnProcess);
+    // What was tolerated while the rows were read.
+    TToleranceReport Report;
 
 private:
     void RunBinary(const std::function<void()>& Tick, const TOnProcess& OnProcess);
@@ -152,10 +191,17 @@ private:
                       TChunk& Chunk);
     // Puts the chunks' gaps and digital changes into the store.
     void Assemble(const std::vector<std::size_t>& Work);
-    // Extended text: the end of the rows, before trailing blank lines and SUB bytes.
-    std::uint64_t TrimmedEnd() const;
+    // Extended text: the end of the rows, before trailing blank lines and SUB or NUL padding (counted in
+    // Padding).
+    std::uint64_t TrimmedEnd(std::uint64_t& Padding) const;
+    // Extended: notes on the rows read against what the configuration counts.
+    void NoteRowCount(std::uint64_t Rows);
     void FindLineSeparator(const std::function<void()>& Tick);
     void ScanRange(TRange& Range) const;
+    // Extended: counts the line breaks of Bytes into Range and, among the lines they end, the blank ones.
+    void CountBlankLines(TRange& Range, const char* Bytes, std::size_t Count) const;
+    // Extended: the first row's sample number, from which times count as the standard reading counts them.
+    void SetSampleOrigin();
     void CountPreScan(std::size_t Bytes) const {
         if (fOptions.Probe) fOptions.Probe->PreScanBytes.fetch_add(Bytes, std::memory_order_relaxed);
     }
@@ -165,12 +211,15 @@ private:
     TRowResult ParseRow(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk,
                         std::vector<std::uint8_t>& UseDouble, std::vector<std::uint8_t>& Current);
     // Fills the chunk's error for a bad row; TooLong: the line was cut off unread.
-    void RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, bool TooLong = false) const;
+    void RowError(const char* b, const char* e, std::uint64_t Row, std::uint64_t Line, TChunk& Chunk,
+                  bool TooLong = false) const;
+    // The number of a line of the file (0-based index among the data lines) as the user counts it.
+    std::uint64_t FileLine(std::uint64_t Index) const { return Index + fOptions.DataFirstLine; }
     double* SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std::uint64_t ToRow);
 
     const TDataFile& fFile;
     const TCfgFile& fCfg;
-    const TRateTime& fTimeBase;
+    TRateTime fTimeBase; // a copy: the reader sets where extended reading's times start
     TSampleStore& fStore;
     TReadOptions fOptions;
     const std::size_t fA, fD;
@@ -235,9 +284,38 @@ void TReader::ScanRange(TRange& Range) const {
         if (Range.First == UINT64_MAX)
             if (const void* p = std::memchr(buf.data(), fSep, n))
                 Range.First = off + static_cast<std::uint64_t>(static_cast<const char*>(p) - buf.data());
-        Range.Separators += static_cast<std::uint64_t>(std::count(buf.data(), buf.data() + n, fSep));
+        if (fExtended)
+            CountBlankLines(Range, buf.data(), n);
+        else
+            Range.Separators += static_cast<std::uint64_t>(std::count(buf.data(), buf.data() + n, fSep));
         Range.Last = buf[n - 1];
         off += n;
+    }
+}
+
+void TReader::CountBlankLines(TRange& Range, const char* p, std::size_t n) const {
+    // Line by line: the bytes after a line break are looked at only while they are blank, so a row costs
+    // one search for its end, as counting the breaks does.
+    const char* const end = p + n;
+    bool& blank = Range.TailBlank; // the line being read has only blanks so far
+    while (p < end) {
+        if (blank) {
+            while (p < end && *p != fSep && BlankByte(*p)) ++p;
+            if (p == end) break;
+            if (*p == fSep) {
+                if (Range.Separators == 0) Range.FirstBlank = true;
+                ++Range.Blank;
+                ++Range.Separators;
+                ++p;
+                continue;
+            }
+            blank = false;
+        }
+        const void* s = std::memchr(p, fSep, static_cast<std::size_t>(end - p));
+        if (!s) break;
+        ++Range.Separators;
+        p = static_cast<const char*>(s) + 1;
+        blank = true;
     }
 }
 
@@ -260,7 +338,8 @@ double* TReader::SwitchToDouble(std::size_t Channel, std::uint64_t FromRow, std:
     return raw64;
 }
 
-void TReader::RowError(const char* b, const char* e, std::uint64_t Row, TChunk& Chunk, bool TooLong) const {
+void TReader::RowError(const char* b, const char* e, std::uint64_t Row, std::uint64_t Line, TChunk& Chunk,
+                       bool TooLong) const {
     // Split as the rule says: n commas give n + 1 fields, an empty line none.
     std::size_t fields = b == e ? 0 : static_cast<std::size_t>(std::count(b, e, ',')) + 1;
     const char* comma = static_cast<const char*>(std::memchr(b, ',', static_cast<std::size_t>(e - b)));
@@ -271,7 +350,10 @@ void TReader::RowError(const char* b, const char* e, std::uint64_t Row, TChunk& 
     // Line ends mixed in a file (a lone CR, then CR LF) leave a line-end character in the field.
     field0.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     Chunk.ErrorRow = Row;
-    Chunk.ErrorMessage = (TooLong || fields != 2 + fA + fD ? FieldCountMessage : RowParseMessage) + field0;
+    Chunk.ErrorLine = FileLine(Line);
+    const QString message = (TooLong || fields != 2 + fA + fD ? FieldCountMessage : RowParseMessage) + field0;
+    // The standard reading keeps its messages as they always were: scripts and users match them.
+    Chunk.ErrorMessage = fExtended ? AtLine(message, Chunk.ErrorLine) : message;
 }
 
 inline bool FastInt(const char*& p, const char* e, std::int32_t& v) {
@@ -307,7 +389,10 @@ TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TC
         if (p == e) return rrBad;
         const char* f = FieldEnd(++p, e);
         double stamp = std::numeric_limits<double>::quiet_NaN();
-        if (fTimeBase.UseStamps() && !Blank(p, f) && !TryParseReal(p, f, '.', stamp)) return rrBad;
+        if (fTimeBase.UseStamps() && !Blank(p, f) && !TryParseReal(p, f, '.', stamp)) {
+            if (!TryParseUnicodeMinus(p, f, stamp)) return rrBad;
+            ++Chunk.Minus;
+        }
         p = f;
         const std::optional<std::int32_t> t = fTimeBase.RowTime(Row, stamp);
         if (!t) return fTimeBase.UseStamps() && !(stamp >= 0) ? rrBad : rrTime;
@@ -348,9 +433,14 @@ TRowResult TReader::ParseRow(const char* b, const char* e, std::uint64_t Row, TC
         const char* f = FieldEnd(p, e);
         double v;
         if (!TryParseReal(p, f, '.', v)) {
+            if (!Extended) return rrBad;
             // Extended: an empty field is a missing value, a gap that holds NaN.
-            if (!Extended || !Blank(p, f)) return rrBad;
-            v = std::numeric_limits<double>::quiet_NaN();
+            if (Blank(p, f))
+                v = std::numeric_limits<double>::quiet_NaN();
+            else if (TryParseUnicodeMinus(p, f, v))
+                ++Chunk.Minus;
+            else
+                return rrBad;
         }
         p = f;
         if (!UseDouble[c] && v >= -2147483648.0 && v <= 2147483647.0 &&
@@ -413,8 +503,9 @@ void TReader::ParseChunk(TChunk& Chunk) {
     std::size_t filled = 0;
     std::uint64_t off = Chunk.Begin;
     std::uint64_t row = Chunk.FirstRow;
+    std::uint64_t line = Chunk.FirstLine;
     std::uint64_t reported = row;
-    const std::uint64_t lastRow = std::min(fRows, Chunk.FirstRow + Chunk.Lines);
+    const std::uint64_t lastRow = std::min(fRows, Chunk.FirstRow + Chunk.Rows);
     bool atEnd = false;
     while (row < lastRow) {
         if (fCancel.load(std::memory_order_relaxed) || fFirstErrorRow.load(std::memory_order_relaxed) < row)
@@ -424,7 +515,7 @@ void TReader::ParseChunk(TChunk& Chunk) {
                 // A line longer than the block. No row of numbers comes near MaxLine: such a "line" is a
                 // binary or broken file, reported without reading it all into memory.
                 if (buf.size() >= fOptions.MaxLineBytes) {
-                    RowError(buf.data(), buf.data() + filled, row, Chunk, true);
+                    RowError(buf.data(), buf.data() + filled, row, line, Chunk, true);
                     PublishError(row);
                     return;
                 }
@@ -454,18 +545,27 @@ void TReader::ParseChunk(TChunk& Chunk) {
             }
             const char* lineBegin = data + pos;
             if (fSep == '\n' && lineEnd > lineBegin && lineEnd[-1] == '\r') --lineEnd;
+            // Extended: blank lines between rows (some writers put one after every row) are no rows.
+            if (fExtended && (lineBegin == lineEnd || BlankByte(*lineBegin)) &&
+                BlankLine(lineBegin, lineEnd)) {
+                pos = next;
+                ++line;
+                continue;
+            }
             const TRowResult result =
                 fExtended ? ParseRow<true>(lineBegin, lineEnd, row, Chunk, useDouble, current)
                           : ParseRow<false>(lineBegin, lineEnd, row, Chunk, useDouble, current);
             if (result != rrOk) {
-                RowError(lineBegin, lineEnd, row, Chunk);
-                if (result == rrTime) Chunk.ErrorMessage = TimeRangeMessage.arg(row + 1);
+                RowError(lineBegin, lineEnd, row, line, Chunk);
+                if (result == rrTime)
+                    Chunk.ErrorMessage = AtLine(TimeRangeMessage.arg(row + 1), Chunk.ErrorLine);
                 Chunk.TimeError = result == rrTime;
                 PublishError(row);
                 return;
             }
             pos = next;
             ++row;
+            ++line;
         }
         fRowsDone.fetch_add(row - reported, std::memory_order_relaxed);
         reported = row;
@@ -485,18 +585,30 @@ void TReader::ParseChunk(TChunk& Chunk) {
     if (row == Chunk.FirstRow) Chunk.DigitalLast = Chunk.DigitalFirst;
 }
 
-std::uint64_t TReader::TrimmedEnd() const {
+std::uint64_t TReader::TrimmedEnd(std::uint64_t& Padding) const {
     std::uint64_t end = fFile.Size();
+    Padding = 0;
+    // Padding fills a block or so; gigabytes of zeros from a crashed recorder are no padding but a broken
+    // file, reported by its first "row" without reading them all.
+    constexpr std::uint64_t MaxPadding = 1 << 20;
+    const std::uint64_t limit = end > MaxPadding ? end - MaxPadding : 0;
     std::vector<char> buf(64 * 1024);
-    while (end > 0 && !fCancel.load()) {
-        const std::uint64_t from = end > buf.size() ? end - buf.size() : 0;
+    while (end > limit && !fCancel.load()) {
+        const std::uint64_t from = std::max(limit, end > buf.size() ? end - buf.size() : 0);
         const std::size_t n = fFile.Read(from, buf.data(), static_cast<std::size_t>(end - from));
         CountPreScan(n);
         for (std::size_t i = n; i-- > 0; --end) {
             const char c = buf[i];
-            if (c != '\n' && c != '\r' && c != ' ' && c != '\t' && c != '\x1a') return end;
+            if (c == '\x1a' || c == '\0')
+                ++Padding;
+            else if (!BlankByte(c))
+                return end;
         }
         if (n == 0) break;
+    }
+    if (end > 0 && end == limit) {
+        Padding = 0;
+        return fFile.Size();
     }
     return end;
 }
@@ -510,7 +622,14 @@ void TReader::Run(const TOnProcess& OnProcess) {
     };
     if (fExtended && fCfg.DataType != TDataType::ASCII) return RunBinary(tick, OnProcess);
 
-    if (fExtended) fEnd = TrimmedEnd();
+    if (fExtended) {
+        std::uint64_t padding = 0;
+        fEnd = TrimmedEnd(padding);
+        if (padding > 0)
+            Report.Add(QStringLiteral("В конце файла данных пропущено заполнение символами SUB или NUL (%1)")
+                           .arg(Plural(padding, QStringLiteral("байт"), QStringLiteral("байта"),
+                                       QStringLiteral("байт"))));
+    }
     if (fCancel) throw EAbort();
     const std::uint64_t size = fEnd;
     FindLineSeparator(tick);
@@ -539,27 +658,41 @@ void TReader::Run(const TOnProcess& OnProcess) {
     }
     if (fCancel) throw EAbort();
 
-    // Bounds[i]: where chunk i starts; Before[i]: the line breaks before it.
-    std::vector<std::uint64_t> bounds{0}, before{0};
-    std::uint64_t breaks = ranges[0].Separators;
+    // Bounds[i]: where chunk i starts; Before[i]: the line breaks before it; BlankBefore[i]: the blank
+    // lines among them (extended reading only counts them).
+    std::vector<std::uint64_t> bounds{0}, before{0}, blankBefore{0};
+    std::uint64_t breaks = ranges[0].Separators, blanks = ranges[0].Blank;
+    bool blankCarry = ranges[0].TailBlank; // the bytes since the last line break are blank
     for (std::size_t k = 1; k < ranges.size(); ++k) {
+        // The range's first line is blank when the range begins it with blanks after a blank start.
+        const bool firstBlank = blankCarry && ranges[k].FirstBlank;
         if (ranges[k].First != UINT64_MAX && ranges[k].First + 1 < size) {
             bounds.push_back(ranges[k].First + 1);
             before.push_back(breaks + 1);
+            blankBefore.push_back(blanks + (firstBlank ? 1 : 0));
         }
         breaks += ranges[k].Separators;
+        if (ranges[k].Separators > 0) {
+            blanks += ranges[k].Blank - (ranges[k].FirstBlank ? 1 : 0) + (firstBlank ? 1 : 0);
+            blankCarry = ranges[k].TailBlank;
+        } else {
+            blankCarry = blankCarry && ranges[k].TailBlank;
+        }
     }
     bounds.push_back(size);
-    // An unterminated last line still counts.
+    // An unterminated last line still counts (blank lines at the end are trimmed off before).
     before.push_back(breaks + (size > 0 && ranges.back().Last != fSep ? 1 : 0));
+    blankBefore.push_back(blanks);
+    std::uint64_t blankLines = blanks; // among the rows read: trailing ones are trimmed off before
     fChunks.resize(bounds.size() - 1);
     std::uint64_t lines = 0;
     for (std::size_t k = 0; k < fChunks.size(); ++k) {
         fChunks[k].Begin = bounds[k];
         fChunks[k].End = bounds[k + 1];
-        fChunks[k].Lines = before[k + 1] - before[k];
+        fChunks[k].FirstLine = before[k];
+        fChunks[k].Rows = (before[k + 1] - blankBefore[k + 1]) - (before[k] - blankBefore[k]);
         fChunks[k].FirstRow = lines;
-        lines += fChunks[k].Lines;
+        lines += fChunks[k].Rows;
     }
     if (fOptions.Probe && fOptions.Probe->AfterCount) fOptions.Probe->AfterCount();
 
@@ -569,6 +702,7 @@ void TReader::Run(const TOnProcess& OnProcess) {
     fRows = fExtended ? lines : std::min<std::uint64_t>(fCfg.endsamp, lines);
     fStore.Time = TColumnBuffer<std::int32_t>(fRows);
     for (TAnalogColumn& column : fStore.Analog) column.Allocate(fRows);
+    if (fExtended) SetSampleOrigin();
 
     std::vector<std::size_t> work;
     for (std::size_t k = 0; k < fChunks.size(); ++k)
@@ -589,6 +723,9 @@ void TReader::Run(const TOnProcess& OnProcess) {
         if (!fExtended || chunk.TimeError || fCfg.endsamp == 0 || *chunk.ErrorRow < fCfg.endsamp)
             throw Exception(chunk.ErrorMessage);
         fRows = *chunk.ErrorRow;
+        blankLines = chunk.ErrorLine - fOptions.DataFirstLine - fRows;
+        Report.Add(
+            QStringLiteral("Текст после строк данных пропущен (строка файла %1)").arg(chunk.ErrorLine));
         // The bad row may have noted a gap or a digital change before the field that failed.
         const auto past = [this](std::vector<std::uint32_t>& Rows) {
             std::erase_if(Rows, [this](std::uint32_t r) { return r >= fRows; });
@@ -603,6 +740,19 @@ void TReader::Run(const TOnProcess& OnProcess) {
     }
     // Past the end of the file a row reads as an empty line.
     if (!fExtended && fRows < fCfg.endsamp) throw Exception(FieldCountMessage);
+    if (fExtended) {
+        std::uint64_t minus = 0;
+        for (std::size_t k : work) minus += fChunks[k].Minus;
+        if (blankLines > 0)
+            Report.Add(Plural(blankLines, QStringLiteral("Пропущена %1 пустая строка в файле данных"),
+                              QStringLiteral("Пропущено %1 пустые строки в файле данных"),
+                              QStringLiteral("Пропущено %1 пустых строк в файле данных")));
+        if (minus > 0)
+            Report.Add(QStringLiteral("Знак минус записан символом Юникода в файле данных (%1)")
+                           .arg(Plural(minus, QStringLiteral("значение"), QStringLiteral("значения"),
+                                       QStringLiteral("значений"))));
+        NoteRowCount(fRows);
+    }
     Assemble(work);
 }
 
@@ -626,7 +776,7 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
         for (std::size_t k : Work) {
             const TChunk& chunk = fChunks[k];
             if (chunk.Switched[c]) continue;
-            const std::uint64_t end = std::min(fRows, chunk.FirstRow + chunk.Lines);
+            const std::uint64_t end = std::min(fRows, chunk.FirstRow + chunk.Rows);
             for (std::uint64_t r = chunk.FirstRow; r < end; ++r) column.Raw64()[r] = column.Raw32()[r];
         }
         column.ReleaseRaw32();
@@ -652,6 +802,60 @@ void TReader::Assemble(const std::vector<std::size_t>& Work) {
     }
 }
 
+void TReader::SetSampleOrigin() {
+    if (fTimeBase.UseStamps() || fRows == 0) return;
+    // The sample numbers of the first two rows: the origin counts only where they follow each other, so
+    // numbers written out of order or left empty place nothing.
+    std::optional<std::int64_t> numbers[2];
+    if (fRowSize != 0) {
+        char head[4];
+        for (std::size_t r = 0; r < 2 && r < fRows; ++r)
+            if (fFile.Read(r * fRowSize, head, 4) == 4) numbers[r] = Load<std::uint32_t>(head);
+    } else {
+        std::vector<char> head(64 * 1024);
+        const char* p = head.data();
+        const char* const e = p + fFile.Read(0, head.data(), head.size());
+        for (auto& number : numbers) {
+            while (p < e && BlankByte(*p)) ++p; // blank lines before the row
+            const char* f = p;
+            while (f < e && *f != ',' && *f != fSep) ++f;
+            const char* fieldEnd = f;
+            while (fieldEnd > p && (fieldEnd[-1] == ' ' || fieldEnd[-1] == '\t')) --fieldEnd;
+            std::int32_t v = 0;
+            if (f < e && TryParseInt(p, fieldEnd, v)) number = v;
+            const void* next = std::memchr(f, fSep, static_cast<std::size_t>(e - f));
+            if (!number || !next) break;
+            p = static_cast<const char*>(next) + 1;
+        }
+    }
+    if (!numbers[0] || *numbers[0] == 1 || (fRows > 1 && numbers[1] != *numbers[0] + 1)) return;
+    const std::int64_t number = *numbers[0];
+    fTimeBase.SetFirstSampleNumber(number);
+    // Numbers that would put the rows out of the store's reach are no time: the rows count from row 0.
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    if (!fTimeBase.RowTime(0, none) || !fTimeBase.RowTime(fRows - 1, none)) {
+        fTimeBase.SetFirstSampleNumber(1);
+        Report.Add(
+            QStringLiteral("Номера отсчётов начинаются с %1; время отсчитывается от первой строки данных")
+                .arg(number));
+    } else {
+        Report.Add(QStringLiteral("Номера отсчётов начинаются с %1, а не с 1; время строк отсчитано по ним")
+                       .arg(number));
+    }
+}
+
+void TReader::NoteRowCount(std::uint64_t Rows) {
+    if (Rows < fCfg.endsamp)
+        Report.Add(QStringLiteral("Прочитано %1 из %2 отсчётов, указанных в конфигурации")
+                       .arg(Rows)
+                       .arg(fCfg.endsamp));
+    else if (Rows > fCfg.endsamp)
+        Report.Add(QStringLiteral("В файле данных больше отсчётов, чем указано в конфигурации: прочитано %1 "
+                                  "вместо %2")
+                       .arg(Rows)
+                       .arg(fCfg.endsamp));
+}
+
 void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnProcess) {
     static_assert(std::endian::native == std::endian::little, "binary rows are little-endian");
     const std::size_t valueBytes = fCfg.DataType == TDataType::BINARY ? 2 : 4;
@@ -661,6 +865,11 @@ void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnP
     const std::uint64_t rows = fFile.Size() / fRowSize;
     if (rows > UINT32_MAX) throw Exception(TooManyRowsMessage.arg(rows));
     fRows = rows;
+    if (const std::uint64_t rest = fFile.Size() % fRowSize)
+        Report.Add(
+            QStringLiteral("В конце файла данных %1 не составляют целой строки и пропущены")
+                .arg(Plural(rest, QStringLiteral("байт"), QStringLiteral("байта"), QStringLiteral("байт"))));
+    SetSampleOrigin();
     fStore.Time = TColumnBuffer<std::int32_t>(fRows);
     for (TAnalogColumn& column : fStore.Analog) {
         if (fCfg.DataType == TDataType::BINARY) {
@@ -677,7 +886,7 @@ void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnP
     for (std::uint64_t first = 0; first < fRows; first += perChunk) {
         TChunk chunk;
         chunk.FirstRow = first;
-        chunk.Lines = std::min(perChunk, fRows - first);
+        chunk.Rows = std::min(perChunk, fRows - first);
         fChunks.push_back(std::move(chunk));
     }
     if (fOptions.Probe && fOptions.Probe->AfterCount) fOptions.Probe->AfterCount();
@@ -692,6 +901,7 @@ void TReader::RunBinary(const std::function<void()>& Tick, const TOnProcess& OnP
         work[k] = k;
         if (fChunks[k].ErrorRow) throw Exception(fChunks[k].ErrorMessage);
     }
+    NoteRowCount(fRows);
     Assemble(work);
 }
 
@@ -757,7 +967,7 @@ void TReader::ParseBinaryChunk(TChunk& Chunk) {
 
     const std::size_t blockRows = std::max<std::size_t>(1, BlockSize / fRowSize);
     std::vector<char> buf(blockRows * fRowSize);
-    const std::uint64_t end = Chunk.FirstRow + Chunk.Lines;
+    const std::uint64_t end = Chunk.FirstRow + Chunk.Rows;
     for (std::uint64_t row0 = Chunk.FirstRow; row0 < end;) {
         if (fCancel.load(std::memory_order_relaxed) || fFirstErrorRow.load(std::memory_order_relaxed) < row0)
             return;
@@ -825,9 +1035,10 @@ void TReader::ParseBinaryChunk(TChunk& Chunk) {
 
 } // namespace
 
-void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
-                  const TOnProcess& OnProcess, const TReadOptions& Options) {
+QStringList ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& TimeBase,
+                         TSampleStore& Store, const TOnProcess& OnProcess, const TReadOptions& Options) {
     Store.Clear();
+    QStringList tolerated;
     try {
         TDataFile file(DatPath, Options.DataOffset, Options.DataLength);
         Store.Analog.reserve(Cfg.AnalogChenel.size());
@@ -835,12 +1046,14 @@ void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& 
             Store.Analog.emplace_back(ch.a, ch.b, std::isnan(ch.RealMin) ? ch.min : ch.RealMin,
                                       std::isnan(ch.RealMax) ? ch.max : ch.RealMax);
         Store.Digital.resize(Cfg.DigitalChanal.size());
-        if (Cfg.endsamp == 0 && !(Cfg.Extended && TimeBase.Extended())) return;
+        if (Cfg.endsamp == 0 && !(Cfg.Extended && TimeBase.Extended())) return tolerated;
         TReader reader(file, Cfg, TimeBase, Store, Options);
         reader.Run(OnProcess);
+        reader.Report.AppendTo(tolerated);
     } catch (...) {
         // Rows that were never read must not stay in the store for anyone to show.
         Store.Clear();
         throw;
     }
+    return tolerated;
 }

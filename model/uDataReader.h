@@ -38,6 +38,8 @@ struct TReadOptions {
     // The bytes of DatPath that hold the rows: all of a .dat file, the data section of a .cff.
     std::uint64_t DataOffset = 0;
     std::uint64_t DataLength = UINT64_MAX;
+    // The number of the section's first line in its file, for the line numbers of row messages.
+    std::uint64_t DataFirstLine = 1;
     TReadProbe* Probe = nullptr;
 };
 
@@ -52,6 +54,12 @@ struct TReadOptions {
 // empty fields are missing values, or binary rows (sample number, time stamp, values, status words of 16
 // channels) whose values -32768, -2147483648 or NaN are missing; a missing value is a gap. Trailing blank
 // lines and SUB bytes of a text file are not rows. A row whose time leaves the 32-bit range of the store
-// is refused with its own message.
-void ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& TimeBase, TSampleStore& Store,
-                  const TOnProcess& OnProcess = {}, const TReadOptions& Options = {});
+// is refused with its own message. Blank lines between rows and values with a unicode minus are read too,
+// and rows timed by rate count from the first row's sample number as the standard reading counts them.
+// Returns the reading report of the rows (empty for a file read as written).
+//
+// In extended reading every row message names the row's line in the file: "… (строка файла N)"; the
+// standard reading keeps its messages exactly.
+QStringList ReadDataFile(const QString& DatPath, const TCfgFile& Cfg, const TRateTime& TimeBase,
+                         TSampleStore& Store, const TOnProcess& OnProcess = {},
+                         const TReadOptions& Options = {});

@@ -101,14 +101,19 @@ public:
     std::int64_t TriggerOffsetUs = 0;
     // The 2013 revision's time code, local code, time quality and leap second lines, kept as written.
     QString time_code, local_code, tmq_code, leapsec;
+    // The reading report: one line per departure from the format that extended reading tolerated, in the
+    // order met (the files, the configuration, the data rows); empty for a record read as written.
+    QStringList Tolerated;
 
     // Fills the record from the lines of a configuration file. A format refusal returns false with the
     // reason in LastError; a malformed value raises Exception. Reals use "." as the decimal separator.
-    // Extended: the lenient reading of every revision; ft and rev_year are then kept as written.
-    bool LoadFromFile(const QStringList& List, bool Extended = false);
+    // Extended: the lenient reading of every revision; ft and rev_year are then kept as written, and what
+    // was tolerated is added to Tolerated with line numbers counted from FirstLine (the number of List's
+    // first line in its file).
+    bool LoadFromFile(const QStringList& List, bool Extended = false, int FirstLine = 1);
 
 private:
-    bool LoadExtended(QStringList List);
+    bool LoadExtended(QStringList List, int FirstLine);
 };
 
 // Reads one "dd/mm/yyyy,hh:mm:ss.ssssss" line (month first when the second number exceeds 12).

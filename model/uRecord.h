@@ -12,6 +12,9 @@
 
 // The message for a record whose files are not there.
 extern const QString NoRecordFilesMessage;
+// The message for the record BasePath whose files are not all there: NoRecordFilesMessage, or with extended
+// reading one that names the file missing beside the one that is there.
+QString MissingFilesMessage(const QString& BasePath, bool Extended);
 
 // The time base of a record as its configuration was read: one rate (raising "nrates не равен одному"
 // otherwise), or with extended reading the rate segments or time stamps.

@@ -31,6 +31,8 @@ void TRateTime::CreateRateSegments(const TCfgFile& Cfg) {
     fExtended = true;
     fBefo = Cfg.TriggerOffsetUs;
     fSegments.clear();
+    fOrigin = 0;
+    fOriginUs = 0.0;
     fUseStamps = Cfg.nrates == 0 || Cfg.rates.empty();
     std::uint64_t row = 0;   // first row of the next segment
     double last = 0.0;       // time of the row before it
@@ -57,6 +59,12 @@ void TRateTime::CreateRateSegments(const TCfgFile& Cfg) {
     }
     fUseSamp = !fUseStamps;
     fT = fUseSamp ? fSegments.front().Period : 0.0;
+}
+
+void TRateTime::SetFirstSampleNumber(std::int64_t Number) {
+    if (fSegments.empty()) return;
+    fOrigin = Number - 1;
+    fOriginUs = static_cast<double>(fOrigin) * fSegments.front().Period;
 }
 
 const TRateTime::TSegment& TRateTime::Segment(std::uint64_t Row) const {

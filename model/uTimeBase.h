@@ -32,6 +32,10 @@ public:
     // times come from the time stamps × timemult. The trigger lies Cfg.TriggerOffsetUs after row 0.
     void CreateRateSegments(const TCfgFile& Cfg);
     bool Extended() const { return fExtended; }
+    // Extended, times from rates: the first row's sample number, which the standard reading takes for the
+    // time of every row ((n - 1) periods after the first sample); rows numbered from 0 start one period
+    // early in both readings. The rows still follow each other by their position.
+    void SetFirstSampleNumber(std::int64_t Number);
     // Extended: rows are timed by their time stamps.
     bool UseStamps() const { return fUseStamps; }
     // Extended: time in µs from the trigger of the data row with 0-based position Row and time stamp
@@ -44,7 +48,10 @@ public:
         } else {
             const TSegment* s = &fSegments.front();
             if (fSegments.size() > 1) s = &Segment(Row);
-            t = s->Start + static_cast<double>(Row - s->FirstRow) * s->Period;
+            // The first segment as the standard reading times rows: (sample number - 1) periods.
+            t = s == &fSegments.front()
+                    ? static_cast<double>(static_cast<std::int64_t>(Row) + fOrigin) * s->Period
+                    : s->Start + static_cast<double>(Row - s->FirstRow) * s->Period + fOriginUs;
         }
         // Whole microseconds, halves to even: the rounding of the time stamps × timemult rule.
         const double us = std::nearbyint(t) - static_cast<double>(fBefo);
@@ -74,6 +81,8 @@ private:
     bool fExtended = false;
     bool fUseStamps = false;
     std::vector<TSegment> fSegments; // non-empty segments in row order
+    std::int64_t fOrigin = 0;        // rows before row 0 as the sample numbers count
+    double fOriginUs = 0.0;          // the same in µs at the first segment's rate
 
     int fnrates = 0;
     double fsamp = 0.0;

@@ -65,6 +65,32 @@ constexpr const char* kUsage =
     "                            status numbers continuing the analog ones, 4-field status lines,\n"
     "                            trailing blank lines and SUB bytes (in an ASCII data file too)\n"
     "        --cff               one NAME.cff file (CFG, INF, HDR and DAT sections)\n"
+    "      Forms that depart from the standard (extended reading tolerates and reports each):\n"
+    "        --blank-lines       an empty line after every data row (ASCII)\n"
+    "        --padding sub|nul   the data file ends with a SUB byte or NUL bytes up to a multiple\n"
+    "                            of 512 (ASCII)\n"
+    "        --cfg-padding       SUB bytes and blanks after the last configuration line\n"
+    "        --no-timemult       no time multiplier line\n"
+    "        --status no-y|text-y  status lines Dn,ch_id,ph,ccbm without the normal state, or\n"
+    "                            with the text \"open\" there (read as 0)\n"
+    "        --analog-shift      an extra empty field after ccbm in every analog line (14 fields)\n"
+    "        --total-letter      the total channel count written with a letter (\"23A,3A,20D\")\n"
+    "        --minus utf8|windows|gbk  minus signs of the configuration and the data rows written\n"
+    "                            as U+2212/U+2013 in UTF-8, as windows-1251's en dash, or as GBK's\n"
+    "                            en dash/fullwidth minus (read the record in that encoding)\n"
+    "        --fraction N        N digits (0 to 9) of the seconds' fraction in the dates, cut off\n"
+    "        --run-together      seconds and microseconds without the dot (\"10:22:31400000.000\")\n"
+    "        --two-digit-year    dates dd/mm/yy\n"
+    "        --month-first       dates mm/dd/yyyy\n"
+    "        --trigger-date 1970|zero|far  the trigger date 01/01/1970, 00/00/0000 or two hours\n"
+    "                            after the first sample (read as the first sample's time)\n"
+    "        --trailing-bytes N  N bytes after the last whole row (binary types)\n"
+    "        --ph-underscore     every analog channel with the phase \"_\"\n"
+    "        --first-number N    sample numbers from N (default 1)\n"
+    "        --no-cfg            the data file alone\n"
+    "        --both              a NAME.cff and the NAME.cfg/NAME.dat pair with the same record\n"
+    "        --ext-case upper|mixed  extensions .CFG/.DAT (.CFF) or .Cfg/.Dat (.Cff)\n"
+    "        --loose-cff-headers .cff section headers with two dashes or without colons\n"
     "  wavelook-gen fault OUTDIR --name NAME --distance KM [options]  (see wavelook-gen fault --help)\n"
     "  wavelook-gen --help\n"
     "      Print this text.\n"
@@ -551,22 +577,44 @@ struct Variant {
     long long rows = -1;
     long long triggerUs = 100000;
     bool missing = false, noStamps = false, scramble = false, lenient = false, cff = false;
+    // Departures from the standard.
+    bool blankLines = false, cfgPadding = false, noTimemult = false, analogShift = false, totalLetter = false;
+    bool runTogether = false, twoDigitYear = false, monthFirst = false, phUnderscore = false, noCfg = false;
+    bool both = false, looseCff = false;
+    std::string padding, status, minus, triggerDate, extCase;
+    int fraction = -1; // digits; -1: 6, or 9 for the 2013 revision
+    long long trailingBytes = 0;
+    long long firstNumber = 1;
 };
+
+// A minus sign as the --minus form writes it; Alternate picks the form's second character.
+std::string minusSign(const std::string& form, bool alternate) {
+    if (form == "utf8") return alternate ? "\xE2\x80\x93" : "\xE2\x88\x92";
+    if (form == "windows") return "\x96";
+    if (form == "gbk") return alternate ? "\xA3\xAD" : "\xA8\x43";
+    return "-";
+}
+
+// Number text with its minus sign in the --minus form.
+std::string withMinus(std::string text, const std::string& form, bool alternate = false) {
+    if (!form.empty() && !text.empty() && text[0] == '-') text = minusSign(form, alternate) + text.substr(1);
+    return text;
+}
 
 // The raw value of analog channel c at row r before the type's scaling.
 long long variantRaw(long long r, int c) {
     return (7 * r + 13 * c) % 2000 - 1000;
 }
 
-// hh:mm:ss and a fraction of Digits digits for a time of day in microseconds.
-std::string timeOfDay(long long us, int digits) {
-    char buf[64];
+// hh:mm:ss and a fraction of Digits digits (cut off, or padded with zeros past 6) for a time of day in
+// microseconds; RunTogether leaves out the dot and ends with ".000".
+std::string timeOfDay(long long us, int digits, bool runTogether = false) {
+    char hms[32], fraction[32];
     const long long s = us / 1000000;
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%06lld", s / 3600, s / 60 % 60, s % 60,
-                  us % 1000000);
-    std::string t = buf;
-    if (digits == 9) t += "000";
-    return t;
+    std::snprintf(hms, sizeof hms, "%02lld:%02lld:%02lld", s / 3600 % 100, s / 60 % 60, s % 60);
+    std::snprintf(fraction, sizeof fraction, "%06lld000", us % 1000000);
+    if (runTogether) return std::string(hms) + std::string(fraction, 6) + ".000";
+    return digits == 0 ? std::string(hms) : std::string(hms) + "." + std::string(fraction, digits);
 }
 
 void makeVariant(const std::filesystem::path& dir, const std::string& name, Variant v) {
@@ -583,6 +631,7 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
     const char* realLimits[4][2] = {
         {"-900.5", "9.005e2"}, {"-900.5", "9.005e2"}, {"-900000.5", "9.000005e5"}, {"-225.125", "2.25125e2"}};
     const int t = static_cast<int>(v.type);
+    const std::string& m = v.minus;
 
     std::string cfg;
     const std::string b = v.lenient ? " " : ""; // blanks around fields
@@ -590,20 +639,26 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
     auto field = [&b](const std::string& f) { return b + f + b; };
     line(field("Variant station") + "," + field("Variant device") +
          (r1991 ? "" : "," + field(std::to_string(v.rev))));
-    line(std::to_string(v.analogs + v.digitals) + "," + std::to_string(v.analogs) + "A" + b + "," +
-         std::to_string(v.digitals) + "D" + (v.lenient ? "  " : ""));
+    line(std::to_string(v.analogs + v.digitals) + (v.totalLetter ? "A" : "") + "," +
+         std::to_string(v.analogs) + "A" + b + "," + std::to_string(v.digitals) + "D" +
+         (v.lenient ? "  " : ""));
     static const char* phases[] = {"A", "B", "C"};
     for (int c = 0; c < v.analogs; ++c) {
-        char ab[64];
-        std::snprintf(ab, sizeof ab, "%.1f,%d", c + 0.5, c - 1);
+        char a[32];
+        std::snprintf(a, sizeof a, "%.1f", c + 0.5);
         // Appended piece by piece: chains of + on temporaries trip GCC 12's -Wrestrict at -O3.
+        std::vector<std::string> fields = {field(std::to_string(c + 1)),
+                                           field(std::string("A") + std::to_string(c + 1)),
+                                           field(v.phUnderscore ? "_" : phases[c % 3]), field("L1")};
+        if (v.analogShift) fields.emplace_back(); // the extra empty field after ccbm
+        for (const std::string& f : {field(v.lenient && c == 1 ? "" : "A"), std::string(a),
+                                     withMinus(std::to_string(c - 1), m), std::string(v.lenient ? " " : "0"),
+                                     field(withMinus(v.lenient ? realLimits[t][0] : limits[t][0], m)),
+                                     field(v.lenient ? realLimits[t][1] : limits[t][1])})
+            fields.push_back(f);
         std::string l;
-        for (const std::string& f :
-             {field(std::to_string(c + 1)), field(std::string("A") + std::to_string(c + 1)),
-              field(phases[c % 3]), field("L1"), field(v.lenient && c == 1 ? "" : "A"), std::string(ab),
-              std::string(v.lenient ? " " : "0"), field(v.lenient ? realLimits[t][0] : limits[t][0]),
-              field(v.lenient ? realLimits[t][1] : limits[t][1])}) {
-            if (!l.empty()) l += ',';
+        for (const std::string& f : fields) {
+            if (&f != &fields.front()) l += ',';
             l += f;
         }
         if (!r1991) l += ",1,1," + field("P");
@@ -613,7 +668,11 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
     for (int d = 0; d < v.digitals; ++d) {
         const std::string n = std::to_string(v.lenient ? v.analogs + d + 1 : d + 1);
         const std::string id = std::string("D") + std::to_string(d + 1);
-        if (r1991)
+        if (v.status == "no-y")
+            line(n + "," + id + ",A,L1");
+        else if (v.status == "text-y")
+            line(n + "," + id + ",A,L1,open");
+        else if (r1991)
             line(n + "," + id + ",0");
         else if (v.lenient)
             line(field(n) + "," + field(id) + "," + field("A") + "," + field("0") + ",");
@@ -630,30 +689,45 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
             line(field(std::to_string(r.samp)) + "," + field(std::to_string(r.endsamp)));
     }
     constexpr long long firstUs = (10LL * 3600 + 22 * 60 + 31) * 1000000 + 400000;
-    const int digits = v.rev == 2013 ? 9 : 6;
-    const std::string date = r1991 ? "03/15/24," : "15/03/2024,";
-    line(date + timeOfDay(firstUs, digits));
-    line(date + timeOfDay(firstUs + v.triggerUs, digits));
+    const int digits = v.fraction >= 0 ? v.fraction : v.rev == 2013 ? 9 : 6;
+    const std::string date = r1991 || v.monthFirst ? (v.twoDigitYear || r1991 ? "03/15/24," : "03/15/2024,")
+                             : v.twoDigitYear      ? "15/03/24,"
+                                                   : "15/03/2024,";
+    line(date + timeOfDay(firstUs, digits, v.runTogether));
+    if (v.triggerDate == "1970")
+        line("01/01/1970," + timeOfDay(0, digits));
+    else if (v.triggerDate == "zero")
+        line("00/00/0000," + timeOfDay(0, digits));
+    else if (v.triggerDate == "far")
+        line(date + timeOfDay(firstUs + 2 * 3600 * 1000000LL, digits));
+    else
+        line(date + timeOfDay(firstUs + v.triggerUs, digits, v.runTogether));
     line(ft);
-    if (!r1991) line(v.stamps ? v.timemult : "1");
+    if (!r1991 && !v.noTimemult) line(v.stamps ? v.timemult : "1");
     if (v.rev == 2013) {
         line("+3,+3");
         line("B,3");
     }
     if (v.lenient) cfg += "\r\n \r\n\x1a";
+    if (v.cfgPadding) {
+        cfg.resize(cfg.size() - 2); // the padding follows the last line's text
+        cfg += "  \x1a\x1a   \x1a";
+    }
 
     std::string dat;
     for (long long r = 0; r < v.rows; ++r) {
-        const long long number = v.scramble ? (r * 7 + 3) % v.rows + 1 : r + 1;
+        const long long number = (v.scramble ? (r * 7 + 3) % v.rows : r) + v.firstNumber;
         const long long stamp = v.stamps ? r * v.stampStep : r * 1000;
         if (v.type == DataType::Ascii) {
             dat += std::to_string(number) + ",";
             if (!v.noStamps) dat += field(std::to_string(stamp));
             for (int c = 0; c < v.analogs; ++c)
-                dat += "," + (v.missing && (r + c) % 11 == 3 ? b : field(std::to_string(variantRaw(r, c))));
+                dat += "," + (v.missing && (r + c) % 11 == 3
+                                  ? b
+                                  : field(withMinus(std::to_string(variantRaw(r, c)), m, r % 2 == 1)));
             for (int d = 0; d < v.digitals; ++d)
                 dat += std::string(",") + static_cast<char>('0' + (((r / (d + 3)) % 2) ^ (d % 2)));
-            dat += "\r\n";
+            dat += v.blankLines ? "\r\n\r\n" : "\r\n";
             continue;
         }
         char row[4096];
@@ -683,24 +757,40 @@ void makeVariant(const std::filesystem::path& dir, const std::string& name, Vari
         dat.append(row, p);
     }
     if (v.lenient && v.type == DataType::Ascii) dat += "\r\n\r\n\x1a\x1a";
+    if (v.type != DataType::Ascii) dat.append(static_cast<std::size_t>(v.trailingBytes), '\xAB');
+    if (v.type == DataType::Ascii && v.padding == "sub") dat += "\x1a";
+    if (v.type == DataType::Ascii && v.padding == "nul") dat.append(512 - dat.size() % 512, '\0');
 
-    if (v.cff) {
-        std::string all = "--- file type: CFG ---\r\n" + cfg + "--- file type: INF ---\r\n" +
-                          "[Public Record_Information]\r\nSource=wavelook-gen\r\n" +
-                          "--- file type: HDR ---\r\nSynthetic record\r\n";
-        all += v.type == DataType::Ascii
-                   ? "--- file type: DAT ASCII ---\r\n"
-                   : "--- file type: DAT " + ft + ": " + std::to_string(dat.size()) + " ---\r\n";
+    auto extension = [&v](std::string e) {
+        const std::size_t upper = v.extCase == "upper" ? e.size() : v.extCase == "mixed" ? 1 : 0;
+        for (std::size_t i = 0; i < upper; ++i) e[i] = static_cast<char>(e[i] - 'a' + 'A');
+        return "." + e;
+    };
+    if (v.cff || v.both) {
+        // The loose form: colons left out and two dashes, as some writers have them.
+        auto header = [&v](const std::string& type, const std::string& size) {
+            if (!v.looseCff) return "--- file type: " + type + (size.empty() ? "" : ": " + size) + " ---\r\n";
+            if (type == "CFG") return std::string("--- file type CFG ---\r\n");
+            if (type == "INF") return std::string("-- file type: INF --\r\n");
+            if (type == "HDR") return std::string("--file type HDR--\r\n");
+            return "-- file type " + type + (size.empty() ? "" : " " + size) + " --\r\n";
+        };
+        std::string all = header("CFG", "") + cfg + header("INF", "") +
+                          "[Public Record_Information]\r\nSource=wavelook-gen\r\n" + header("HDR", "") +
+                          "Synthetic record\r\n";
+        all += v.type == DataType::Ascii ? header("DAT ASCII", "")
+                                         : header("DAT " + ft, std::to_string(dat.size()));
         all += dat;
-        OutFile out(dir / (name + ".cff"));
+        OutFile out(dir / (name + extension("cff")));
         out.write(all);
         out.close();
-        return;
+        if (!v.both) return;
     }
-    OutFile data(dir / (name + ".dat"));
+    OutFile data(dir / (name + extension("dat")));
     data.write(dat);
     data.close();
-    OutFile conf(dir / (name + ".cfg"));
+    if (v.noCfg) return;
+    OutFile conf(dir / (name + extension("cfg")));
     conf.write(cfg);
     conf.close();
 }
@@ -728,6 +818,16 @@ long long parseNumber(std::string_view s, long long lo, long long hi, const std:
         throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " +
                          std::to_string(hi) + ", got '" + std::string(s) + "'");
     return v;
+}
+
+std::string parseChoice(const std::string& s, std::initializer_list<const char*> choices,
+                        const std::string& option) {
+    std::string all;
+    for (const char* c : choices) {
+        if (s == c) return s;
+        all += (all.empty() ? "" : "|") + std::string(c);
+    }
+    throw UsageError(option + " is " + all + ", got '" + s + "'");
 }
 
 DataType parseType(const std::string& s) {
@@ -815,13 +915,26 @@ int run(const std::vector<std::string>& args) {
         std::string name;
         for (std::size_t i = 2; i < args.size(); ++i) {
             const std::string& o = args[i];
-            if (o == "--missing" || o == "--no-stamps" || o == "--scramble" || o == "--lenient" ||
-                o == "--cff") {
-                (o == "--missing"     ? v.missing
-                 : o == "--no-stamps" ? v.noStamps
-                 : o == "--scramble"  ? v.scramble
-                 : o == "--lenient"   ? v.lenient
-                                      : v.cff) = true;
+            bool* flag = o == "--missing"             ? &v.missing
+                         : o == "--no-stamps"         ? &v.noStamps
+                         : o == "--scramble"          ? &v.scramble
+                         : o == "--lenient"           ? &v.lenient
+                         : o == "--cff"               ? &v.cff
+                         : o == "--blank-lines"       ? &v.blankLines
+                         : o == "--cfg-padding"       ? &v.cfgPadding
+                         : o == "--no-timemult"       ? &v.noTimemult
+                         : o == "--analog-shift"      ? &v.analogShift
+                         : o == "--total-letter"      ? &v.totalLetter
+                         : o == "--run-together"      ? &v.runTogether
+                         : o == "--two-digit-year"    ? &v.twoDigitYear
+                         : o == "--month-first"       ? &v.monthFirst
+                         : o == "--ph-underscore"     ? &v.phUnderscore
+                         : o == "--no-cfg"            ? &v.noCfg
+                         : o == "--both"              ? &v.both
+                         : o == "--loose-cff-headers" ? &v.looseCff
+                                                      : nullptr;
+            if (flag) {
+                *flag = true;
                 continue;
             }
             if (i + 1 >= args.size()) throw UsageError(o + " needs a value");
@@ -846,6 +959,22 @@ int run(const std::vector<std::string>& args) {
                 v.rows = parseNumber(value, 0, 100000000, o);
             else if (o == "--trigger-us")
                 v.triggerUs = parseNumber(value, 0, 86400000000LL, o);
+            else if (o == "--padding")
+                v.padding = parseChoice(value, {"sub", "nul"}, o);
+            else if (o == "--status")
+                v.status = parseChoice(value, {"no-y", "text-y"}, o);
+            else if (o == "--minus")
+                v.minus = parseChoice(value, {"utf8", "windows", "gbk"}, o);
+            else if (o == "--trigger-date")
+                v.triggerDate = parseChoice(value, {"1970", "zero", "far"}, o);
+            else if (o == "--ext-case")
+                v.extCase = parseChoice(value, {"upper", "mixed"}, o);
+            else if (o == "--fraction")
+                v.fraction = static_cast<int>(parseNumber(value, 0, 9, o));
+            else if (o == "--trailing-bytes")
+                v.trailingBytes = parseNumber(value, 0, 4095, o);
+            else if (o == "--first-number")
+                v.firstNumber = parseNumber(value, 0, 1000000000, o);
             else
                 throw UsageError("unknown option '" + o + "'");
         }

@@ -533,10 +533,24 @@ private Q_SLOTS:
             QCOMPARE(rates[1].toObject()["samp"].toDouble(), 4000.0);
             QCOMPARE(rates[1].toObject()["endsamp"].toInt(), 30);
             QCOMPARE(o["rows"].toInt(), 30);
+            QCOMPARE(o["tolerated"].toArray(), QJsonArray()); // read as written
             // 10 rows 1 ms apart, then 20 rows 0.25 ms apart; the trigger 100 ms after the first.
             QCOMPARE(o["time_us"]["first"].toInt(), -100000);
             QCOMPARE(o["time_us"]["last"].toInt(), 9000 + 20 * 250 - 100000);
         }
+        // What extended reading tolerates is reported: the configuration's part, and with --data the rows'.
+        QProcess gen;
+        gen.start(QStringLiteral(WAVELOOK_GEN), {"variant", dir.path(), "--name", "odd", "--rows", "20",
+                                                 "--total-letter", "--blank-lines"});
+        QVERIFY(gen.waitForFinished(60000) && gen.exitCode() == 0);
+        const QString total = QStringLiteral("Строка 2: количество каналов записано как «23A»");
+        const TRun cfgOnly = Cli({"info", dir.filePath("odd.cfg"), "--extended"});
+        QCOMPARE(QJsonDocument::fromJson(cfgOnly.Out).object()["tolerated"].toArray(), QJsonArray({total}));
+        const TRun withRows = Cli({"info", dir.filePath("odd.cfg"), "--extended", "--data"});
+        QCOMPARE(QJsonDocument::fromJson(withRows.Out).object()["tolerated"].toArray(),
+                 QJsonArray({total, QStringLiteral("Пропущено 19 пустых строк в файле данных")}));
+        QVERIFY(!QJsonDocument::fromJson(Cli({"info", Sample}).Out).object().contains("tolerated"));
+
         // Between the 4 kHz rows 12 (-90250 µs) and 13 (-90000 µs).
         const TRun m = Cli({"measure", rec, "--extended", "--time", "-90.1"});
         QCOMPARE(m.Code, 0);

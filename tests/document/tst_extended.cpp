@@ -8,6 +8,7 @@
 #include "uMain.h"
 #include "uMessages.h"
 #include "uProgramTest.h"
+#include "uTestFiles.h"
 #include "uTestGen.h"
 #include "uTestRegistry.h"
 #include "uTimeLine.h"

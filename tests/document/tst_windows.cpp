@@ -92,6 +92,12 @@ private Q_SLOTS:
         QCOMPARE(w->ComTrade->AFrameList()->ChtList[0]->Cursor->Tag(), 200);
     }
 
+    // A main window may go without being closed (a test, a crash handler): its record windows go with it.
+    void destroyedWithRecordsOpen() {
+        QVERIFY(OpenAndWait(Sample));
+        fMain.reset();
+    }
+
     void clickMovesEveryCursor() {
         TfrmOscil* w = OpenAndWait(Sample);
         QVERIFY(w);

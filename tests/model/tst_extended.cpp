@@ -8,8 +8,11 @@
 #include "uRecord.h"
 #include "uTimeBase.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +70,56 @@ std::vector<std::int64_t> RateTimes(const QString& Rates, int Rows) {
     }
     return t;
 }
+
+// Checks every row of a generated record against the generator's values (see wavelook-gen --help):
+// times from the trigger, analog values with their gaps and missing values, digital states.
+void VerifyVariantRows(const TSampleStore& store, const QString& type, int rows, int A, int D, bool missing,
+                       const std::vector<std::int64_t>& expectedUs) {
+    QCOMPARE(store.Rows(), std::size_t(rows));
+    for (const TAnalogColumn& column : store.Analog) {
+        // The bulk read gives what reading one by one gives, whatever the column keeps.
+        std::vector<double> bulk(std::size_t(rows) + 1);
+        column.Values(1, std::size_t(rows), bulk.data());
+        for (std::size_t i = 1; i < std::size_t(rows); ++i) QVERIFY(Same(bulk[i - 1], column.Value(i)));
+    }
+    for (int r = 0; r < rows; ++r) {
+        const auto i = std::size_t(r);
+        QCOMPARE(store.Time[i], std::int32_t(expectedUs[i]));
+        for (int c = 0; c < A; ++c) {
+            const bool isMissing = missing && (r + c) % 11 == 3;
+            const double raw = isMissing ? MissingRaw(type) : VariantRaw(type, r, c);
+            const double limit = VariantLimit(type);
+            const bool gap = isMissing || raw < -limit || raw > limit;
+            const TAnalogColumn& column = store.Analog[std::size_t(c)];
+            QVERIFY2(column.IsGap(i) == gap, qPrintable(QString("row %1 channel %2").arg(r).arg(c)));
+            // A missing value has none; its raw value stays as the file marks it.
+            const double value = isMissing ? std::numeric_limits<double>::quiet_NaN()
+                                 : gap     ? raw
+                                           : raw * (c + 0.5) + (c - 1);
+            QVERIFY2(Same(column.Value(i), value),
+                     qPrintable(QString("row %1 channel %2: %3").arg(r).arg(c).arg(column.Value(i))));
+            QVERIFY(Same(column.Raw(i), raw));
+            QCOMPARE(column.IsMissing(i), isMissing && (type == u"binary" || type == u"binary32"));
+        }
+        for (int d = 0; d < D; ++d)
+            QCOMPARE(store.Digital[std::size_t(d)].Value(i), bool(((r / (d + 3)) % 2) ^ (d % 2)));
+    }
+}
+
+// Where both readings open a record they time its rows alike; extended reading only places the trigger to
+// the microsecond, where the standard one takes whole milliseconds.
+void VerifySameTimes(const TCfgFile& PlainCfg, const TSampleStore& Plain, const TCfgFile& Cfg,
+                     const TSampleStore& Store) {
+    TRateTime plainTime;
+    CreateTimeBase(plainTime, PlainCfg);
+    const std::int64_t trigger = plainTime.Befo() - Cfg.TriggerOffsetUs;
+    QVERIFY(std::abs(trigger) < 1000);
+    for (std::size_t r = 0; r < Store.Rows(); ++r)
+        QVERIFY2(Store.Time[r] - Plain.Time[r] == trigger, qPrintable(QStringLiteral("row %1").arg(r)));
+}
+
+// One piece and one thread, then many small pieces on two: both must read the same.
+const TReadOptions ReadModes[] = {TReadOptions{1, '.', 40, 1 << 30}, TReadOptions{2, '.', 1, 97}};
 
 // BaseCfg of three rows at 1000 Hz with one line replaced (or removed when Text is null).
 const QStringList BaseCfg = {"Station,Device,1999",
@@ -216,8 +269,13 @@ private Q_SLOTS:
             expectedUs = RateTimes(rates, rows);
         }
 
-        // One piece and one thread, then many small pieces on two: both read the same.
-        for (const TReadOptions& options : {TReadOptions{1, '.', 40, 1 << 30}, TReadOptions{2, '.', 1, 97}}) {
+        for (std::int64_t& t : expectedUs) t -= TriggerUs;
+        // Only the departures from the standard are reported: here the lenient form, a revision year the
+        // standard does not have and rows other than endsamp counts.
+        const int endsamp = rates.isEmpty() ? rows : rates.section(u':', -1).toInt();
+        const bool asWritten = !lenient && (rev == 1991 || rev == 1999 || rev == 2013) && rows == endsamp;
+
+        for (const TReadOptions& options : ReadModes) {
             TCfgFile cfg;
             TSampleStore store;
             QCOMPARE(ErrorOf([&] { Read(path, true, cfg, store, options); }), QString());
@@ -233,37 +291,381 @@ private Q_SLOTS:
             QCOMPARE(cfg.TriggerOffsetUs, TriggerUs);
             QCOMPARE(cfg.nrates, std::uint16_t(rates.isEmpty() ? 0 : rates.count(u',') + 1));
             if (rev == 2013) QCOMPARE(cfg.tmq_code, QStringLiteral("B"));
-            QCOMPARE(store.Rows(), std::size_t(rows));
-            for (const TAnalogColumn& column : store.Analog) {
-                // The bulk read gives what reading one by one gives, whatever the column keeps.
-                std::vector<double> bulk(std::size_t(rows) + 1);
-                column.Values(1, std::size_t(rows), bulk.data());
-                for (std::size_t i = 1; i < std::size_t(rows); ++i)
-                    QVERIFY(Same(bulk[i - 1], column.Value(i)));
-            }
-            for (int r = 0; r < rows; ++r) {
-                const auto i = std::size_t(r);
-                QCOMPARE(store.Time[i], std::int32_t(expectedUs[i] - TriggerUs));
-                for (int c = 0; c < A; ++c) {
-                    const bool isMissing = missing && (r + c) % 11 == 3;
-                    const double raw = isMissing ? MissingRaw(type) : VariantRaw(type, r, c);
-                    const double limit = VariantLimit(type);
-                    const bool gap = isMissing || raw < -limit || raw > limit;
-                    const TAnalogColumn& column = store.Analog[std::size_t(c)];
-                    QVERIFY2(column.IsGap(i) == gap, qPrintable(QString("row %1 channel %2").arg(r).arg(c)));
-                    // A missing value has none; its raw value stays as the file marks it.
-                    const double value = isMissing ? std::numeric_limits<double>::quiet_NaN()
-                                         : gap     ? raw
-                                                   : raw * (c + 0.5) + (c - 1);
-                    QVERIFY2(Same(column.Value(i), value),
-                             qPrintable(QString("row %1 channel %2: %3").arg(r).arg(c).arg(column.Value(i))));
-                    QVERIFY(Same(column.Raw(i), raw));
-                    QCOMPARE(column.IsMissing(i), isMissing && (type == u"binary" || type == u"binary32"));
-                }
-                for (int d = 0; d < D; ++d)
-                    QCOMPARE(store.Digital[std::size_t(d)].Value(i), bool(((r / (d + 3)) % 2) ^ (d % 2)));
+            QCOMPARE(cfg.Tolerated.isEmpty(), asWritten);
+            VerifyVariantRows(store, type, rows, A, D, missing, expectedUs);
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+
+    // The forms that depart from the standard: each read back exactly, with a report of what was tolerated,
+    // and refused by the standard reading with its own message where it refuses them.
+    void forms_data() {
+        QTest::addColumn<QString>("args");          // of wavelook-gen variant, besides the common ones
+        QTest::addColumn<QString>("file");          // opened, in the generator's folder
+        QTest::addColumn<QString>("encoding");      // of extended reading
+        QTest::addColumn<QString>("standard");      // the standard reading's message; empty when it opens
+        QTest::addColumn<QString>("extended");      // extended reading's message; empty when it opens
+        QTest::addColumn<QStringList>("tolerated"); // the report; a line ending in * matches its start
+        QTest::addColumn<int>("firstUs");           // time of the first row
+        const QString cfgError = QStringLiteral("Ошибка загрузки данных из файла конфигурации. ");
+        const QString refusal = cfgError + QStringLiteral("Ошибка разбора данных. ");
+        const QString fieldCount =
+            QStringLiteral("Длина строки данных не соответствует кол-ву каналов. Номер строки: ");
+        const QString notReal = QStringLiteral("' is not a valid floating point value");
+        const QString notInt = QStringLiteral("' is not a valid integer value");
+        const QString noRecord = QStringLiteral(
+            "Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует.");
+        const QString minusRows =
+            QStringLiteral("Знак минус записан символом Юникода в файле данных (90 значений)");
+        auto windows = [](const char* Bytes) -> QString {
+            QStringDecoder decoder("windows-1251");
+            return decoder.decode(QByteArray(Bytes));
+        };
+        auto row = [](const char* Name) -> QTestData& { return QTest::newRow(Name); };
+
+        row("blank line after every row")
+            << "--blank-lines"
+            << "v.cfg"
+            << "windows" << fieldCount << "" << QStringList{"Пропущено 29 пустых строк в файле данных"}
+            << -100250;
+        row("SUB at the end of the data")
+            << "--padding sub"
+            << "v.cfg"
+            << "windows"
+            << ""
+            << ""
+            << QStringList{"В конце файла данных пропущено заполнение символами SUB "
+                           "или NUL (1 байт)"}
+            << -100250;
+        row("NUL padding") << "--padding nul"
+                           << "v.cfg"
+                           << "windows"
+                           << ""
+                           << ""
+                           << QStringList{"В конце файла данных пропущено заполнение символами SUB или NUL*"}
+                           << -100250;
+        row("SUB and blanks after the multiplier")
+            << "--cfg-padding"
+            << "v.cfg"
+            << "windows" << cfgError + "'1  \x1a\x1a   \x1a" + notReal << ""
+            << QStringList{"Символы SUB в конце файла конфигурации пропущены"} << -100250;
+        row("no multiplier line") << "--no-timemult"
+                                  << "v.cfg"
+                                  << "windows"
+                                  << ""
+                                  << "" << QStringList{} << -100250;
+        row("no multiplier, padding after the file type")
+            << "--no-timemult --cfg-padding"
+            << "v.cfg"
+            << "windows" << refusal + "Потдерживается только файл данных в стандарте ASCII"
+            << "" << QStringList{"Символы SUB в конце файла конфигурации пропущены"} << -100250;
+        row("status lines without the normal state")
+            << "--status no-y"
+            << "v.cfg"
+            << "windows" << cfgError + "'L1" + notInt << ""
+            << QStringList{"Строки 6–25: не указано нормальное состояние дискретного канала; принято 0"}
+            << -100250;
+        row("a text as the normal state") << "--status text-y"
+                                          << "v.cfg"
+                                          << "windows" << cfgError + "'open" + notInt << ""
+                                          << QStringList{"Строки 6–25: нормальное состояние дискретного "
+                                                         "канала записано как «open»; принято 0"}
+                                          << -100250;
+        row("an extra empty field after ccbm")
+            << "--analog-shift"
+            << "v.cfg"
+            << "windows" << refusal + "Не указаны еденицы измерения для аналогового канала"
+            << "" << QStringList{"Строки 3–5: лишнее пустое поле после ccbm"} << -100250;
+        row("the total with a letter")
+            << "--total-letter"
+            << "v.cfg"
+            << "windows" << cfgError + "'23A" + notInt << ""
+            << QStringList{"Строка 2: количество каналов записано как «23A»"} << -100250;
+        row("U+2212 and U+2013 in UTF-8")
+            << "--minus utf8"
+            << "v.cfg"
+            << "utf8" << cfgError + "'" + windows("\xE2\x88\x92") + "1" + notReal << ""
+            << QStringList{"Строки 3–5: знак минус записан символом «−»", minusRows} << -100250;
+        row("en dash in windows-1251")
+            << "--minus windows"
+            << "v.cfg"
+            << "windows" << cfgError + "'–1" + notReal << ""
+            << QStringList{"Строки 3–5: знак минус записан символом «–»", minusRows} << -100250;
+        row("en dash and fullwidth minus in GBK")
+            << "--minus gbk"
+            << "v.cfg"
+            << "gbk" << cfgError + "'" + windows("\xA8\x43") + "1" + notReal << ""
+            << QStringList{"Строки 3–5: знак минус записан символом «–»", minusRows} << -100250;
+        row("milliseconds in the dates")
+            << "--fraction 3"
+            << "v.cfg"
+            << "windows"
+            << ""
+            << ""
+            << QStringList{"Строка 29: дробная часть секунды «400» (в стандарте 6 цифр)",
+                           "Строка 30: дробная часть секунды «500» (в стандарте 6 цифр)"}
+            << -100000;
+        row("seven fraction digits")
+            << "--fraction 7"
+            << "v.cfg"
+            << "windows" << cfgError + "Недопустимая дата или время: 15.03.2024 10:22:31.4000000"
+            << ""
+            << QStringList{"Строка 29: дробная часть секунды «4000000» (в стандарте 6 цифр)",
+                           "Строка 30: дробная часть секунды «5002500» (в стандарте 6 цифр)"}
+            << -100250;
+        row("seconds run together with their fraction")
+            << "--run-together"
+            << "v.cfg"
+            << "windows" << cfgError + "Недопустимая дата или время: 15.03.2024 10:22:31400000.000"
+            << ""
+            << QStringList{"Строка 29: время «10:22:31400000.000» записано без точки; прочитано как "
+                           "10:22:31.400000000",
+                           "Строка 30: время «10:22:31500250.000» записано без точки; прочитано как "
+                           "10:22:31.500250000"}
+            << -100250;
+        row("two-digit years") << "--two-digit-year"
+                               << "v.cfg"
+                               << "windows"
+                               << ""
+                               << ""
+                               << QStringList{"Строки 29–30: год записан двумя цифрами («24»), принят 2024"}
+                               << -100250;
+        row("month first") << "--month-first"
+                           << "v.cfg"
+                           << "windows"
+                           << ""
+                           << ""
+                           << QStringList{"Строки 29–30: дата прочитана как месяц/день/год («03/15/2024»)"}
+                           << -100250;
+        row("trigger on 1970-01-01") << "--trigger-date 1970"
+                                     << "v.cfg"
+                                     << "windows"
+                                     << "Ошибка разбора строки данных: 1"
+                                     << ""
+                                     << QStringList{"Метка пуска 01.01.1970 заменена временем начала записи"}
+                                     << 0;
+        row("trigger date of zeros") << "--trigger-date zero"
+                                     << "v.cfg"
+                                     << "windows"
+                                     << cfgError + "Недопустимая дата или время: 00.00.0000 00:00:00.000"
+                                     << ""
+                                     << QStringList{"Метка пуска 00.00.0000 заменена временем начала записи"}
+                                     << 0;
+        row("trigger two hours away")
+            << "--trigger-date far"
+            << "v.cfg"
+            << "windows"
+            << "Ошибка разбора строки данных: 1"
+            << ""
+            << QStringList{"Метка пуска 15/03/2024,12:22:31.400000 отстоит от начала "
+                           "записи больше чем на 35 минут; заменена временем начала "
+                           "записи"}
+            << 0;
+        row("more rows than endsamp") << "--rates 1000:20"
+                                      << "v.cfg"
+                                      << "windows"
+                                      << ""
+                                      << ""
+                                      << QStringList{"В файле данных больше отсчётов, чем указано в "
+                                                     "конфигурации: прочитано 30 вместо 20"}
+                                      << -100250;
+        row("fewer rows than endsamp")
+            << "--rates 1000:50"
+            << "v.cfg"
+            << "windows" << fieldCount + ""
+            << "" << QStringList{"Прочитано 30 из 50 отсчётов, указанных в конфигурации"} << -100250;
+        row("BINARY with a partial last row")
+            << "--type binary --trailing-bytes 5"
+            << "v.cfg"
+            << "windows" << refusal + "Потдерживается только файл данных в стандарте ASCII"
+            << "" << QStringList{"В конце файла данных 5 байт не составляют целой строки и пропущены"}
+            << -100250;
+        row("status channels only") << "--analog 0"
+                                    << "v.cfg"
+                                    << "windows"
+                                    << ""
+                                    << "" << QStringList{} << -100250;
+        row("phases written as _") << "--ph-underscore"
+                                   << "v.cfg"
+                                   << "windows"
+                                   << ""
+                                   << "" << QStringList{} << -100250;
+        row("sample numbers from 0")
+            << "--first-number 0 --trigger-us 100000"
+            << "v.cfg"
+            << "windows"
+            << ""
+            << "" << QStringList{"Номера отсчётов начинаются с 0, а не с 1; время строк отсчитано по ним"}
+            << -101000;
+        row("sample numbers from 5")
+            << "--first-number 5 --trigger-us 100000"
+            << "v.cfg"
+            << "windows"
+            << ""
+            << "" << QStringList{"Номера отсчётов начинаются с 5, а не с 1; время строк отсчитано по ним"}
+            << -96000;
+        row("sample numbers out of reach") << "--first-number 3000000 --trigger-us 100000"
+                                           << "v.cfg"
+                                           << "windows"
+                                           << "Ошибка разбора строки данных: 3000000"
+                                           << ""
+                                           << QStringList{"Номера отсчётов начинаются с 3000000; время "
+                                                          "отсчитывается от первой строки данных"}
+                                           << -100000;
+        row("revision 2001") << "--rev 2001"
+                             << "v.cfg"
+                             << "windows" << refusal + "Потдерживается только стандарт COMTRADE 1999"
+                             << "" << QStringList{"Строка 1: год редакции «2001» прочитан как 1999"}
+                             << -100250;
+        row("revision 1997") << "--rev 1997"
+                             << "v.cfg"
+                             << "windows" << refusal + "Потдерживается только стандарт COMTRADE 1999"
+                             << "" << QStringList{"Строка 1: год редакции «1997» прочитан как 1999"}
+                             << -100250;
+        row("a data file alone") << "--no-cfg"
+                                 << "v.dat"
+                                 << "windows" << noRecord
+                                 << "Ошибка открытия файла. Для файла данных «v.dat» нет файла конфигурации "
+                                    "«v.cfg» (или «v.cff»)."
+                                 << QStringList{} << 0;
+        row(".cff beside the pair, .cfg opened")
+            << "--both"
+            << "v.cfg"
+            << "windows"
+            << ""
+            << "" << QStringList{"Рядом есть и файл v.cff; прочитаны v.cfg и .dat"} << -100250;
+        row(".cff beside the pair, .cff opened")
+            << "--both"
+            << "v.cff"
+            << "windows"
+            << ""
+            << "" << QStringList{"Рядом есть и файлы v.cfg и .dat; прочитан v.cff"} << -100250;
+        row("upper-case extensions") << "--ext-case upper"
+                                     << "v.CFG"
+                                     << "windows"
+                                     << ""
+                                     << "" << QStringList{} << -100250;
+        row("mixed-case extensions") << "--ext-case mixed"
+                                     << "v.Dat"
+                                     << "windows"
+                                     << ""
+                                     << "" << QStringList{} << -100250;
+        row(".cff section headers with two dashes or no colon")
+            << "--cff --loose-cff-headers --type binary"
+            << "v.cff"
+            << "windows" << noRecord << ""
+            << QStringList{"Строка 1: заголовок раздела записан как «--- file type CFG ---»",
+                           "Строка 34: заголовок раздела записан как «-- file type: INF --»",
+                           "Строка 37: заголовок раздела записан как «--file type HDR--»",
+                           "Строка 39: заголовок раздела записан как «-- file type DAT BINARY 540 --»"}
+            << -100250;
+        row(".cff with blank lines between rows")
+            << "--cff --blank-lines"
+            << "v.cff"
+            << "windows" << noRecord << "" << QStringList{"Пропущено 29 пустых строк в файле данных"}
+            << -100250;
+    }
+    void forms() {
+        QFETCH(QString, args);
+        QFETCH(QString, file);
+        QFETCH(QString, encoding);
+        QFETCH(QString, standard);
+        QFETCH(QString, extended);
+        QFETCH(QStringList, tolerated);
+        QFETCH(int, firstUs);
+        const QStringList extra = args.split(u' ', Qt::SkipEmptyParts);
+        const int A = extra.contains("--analog") ? 0 : 3, D = 20, rows = 30;
+        const QString type = extra.contains("--type") ? extra[extra.indexOf("--type") + 1] : "ascii";
+        QTemporaryDir dir;
+        QVERIFY(Generate(QStringList{dir.path(), "--name", "v", "--rows", QString::number(rows),
+                                     "--trigger-us", "100250"} +
+                         extra));
+        const QString path = dir.filePath(file);
+
+        TCfgFile plain;
+        TSampleStore plainStore;
+        QCOMPARE(ErrorOf([&] { Read(path, false, plain, plainStore); }), standard);
+        TEncoding e;
+        QVERIFY(EncodingFromText(encoding, e, true));
+        for (const TReadOptions& options : ReadModes) {
+            TCfgFile cfg;
+            TSampleStore store;
+            QCOMPARE(ErrorOf([&] { ReadRecord(path, TLoadOptions(e, true), true, cfg, store, {}, options); }),
+                     extended);
+            if (!extended.isEmpty()) return;
+            QCOMPARE(cfg.Tolerated.size(), tolerated.size());
+            for (qsizetype i = 0; i < tolerated.size(); ++i)
+                if (tolerated[i].endsWith(u'*'))
+                    QVERIFY2(cfg.Tolerated[i].startsWith(tolerated[i].chopped(1)),
+                             qPrintable(cfg.Tolerated[i]));
+                else
+                    QCOMPARE(cfg.Tolerated[i], tolerated[i]);
+            QCOMPARE(int(cfg.AnalogChenel.size()), A);
+            for (const TAnalog& ch : cfg.AnalogChenel) QCOMPARE(ch.uu, QStringLiteral("A"));
+            if (A > 0) QCOMPARE(cfg.AnalogChenel[0].b, -1.0);
+            QCOMPARE(cfg.DigitalChanal[19].ch_id, QStringLiteral("D20"));
+            std::vector<std::int64_t> expectedUs(rows);
+            for (int r = 0; r < rows; ++r) expectedUs[std::size_t(r)] = firstUs + 1000 * r;
+            VerifyVariantRows(store, type, rows, A, D, false, expectedUs);
+            if (QTest::currentTestFailed()) return;
+            if (standard.isEmpty() && plainStore.Rows() == store.Rows())
+                VerifySameTimes(plain, plainStore, cfg, store);
+        }
+    }
+
+    // Row messages name the row's line in the file, also among blank lines and across the pieces that
+    // are read side by side.
+    void rowMessagesNameTheLine() {
+        QStringList lines = BaseCfg;
+        lines[7] = "1000,200";
+        QByteArray rows;
+        for (int r = 0; r < 200; ++r)
+            rows += QByteArray::number(r + 1) + "," + QByteArray::number(r * 1000) +
+                    (r == 150 ? ",x" : ",10") + ",-5,1\r\n\r\n";
+        QTemporaryDir dir;
+        QVERIFY(WriteAll(dir.filePath("r.cfg"), lines.join(u'\n').toUtf8()));
+        QVERIFY(WriteAll(dir.filePath("r.dat"), rows));
+        for (const TReadOptions& options : ReadModes) {
+            TCfgFile cfg;
+            TSampleStore store;
+            QCOMPARE(ErrorOf([&] { Read(dir.filePath("r.cfg"), true, cfg, store, options); }),
+                     QStringLiteral("Ошибка разбора строки данных: 151 (строка файла 301)"));
+        }
+        // In a .cff the lines of the sections before count too.
+        QByteArray cff =
+            "--- file type: CFG ---\n" + lines.join(u'\n').toUtf8() + "\n--- file type: DAT ASCII ---\n";
+        QVERIFY(WriteAll(dir.filePath("c.cff"), cff + rows));
+        TCfgFile cfg;
+        TSampleStore store;
+        QCOMPARE(ErrorOf([&] { Read(dir.filePath("c.cff"), true, cfg, store); }),
+                 QStringLiteral("Ошибка разбора строки данных: 151 (строка файла %1)")
+                     .arg(301 + 2 + lines.size()));
+    }
+
+    // The shared records that both readings open.
+    void readingModesAgree() {
+        const QDir shared(QStringLiteral(WAVELOOK_SHARED_DATA));
+        if (!shared.exists()) QSKIP("the shared records are not here (WAVELOOK_SHARED_DATA)");
+        int compared = 0;
+        QDirIterator it(shared.path(), {"*.cfg", "*.CFG"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            for (TEncoding e : {TEncoding::Windows, TEncoding::CP866}) {
+                TCfgFile plain, cfg;
+                TSampleStore plainStore, store;
+                if (!ErrorOf([&] {
+                         ReadRecord(path, TLoadOptions(e, false), true, plain, plainStore);
+                     }).isEmpty())
+                    continue;
+                QCOMPARE(ErrorOf([&] { ReadRecord(path, TLoadOptions(e, true), true, cfg, store); }),
+                         QString());
+                QCOMPARE(store.Rows(), plainStore.Rows());
+                VerifySameTimes(plain, plainStore, cfg, store);
+                if (QTest::currentTestFailed()) qWarning("%s", qPrintable(path));
+                ++compared;
             }
         }
+        QVERIFY(compared > 0);
     }
 
     void realRecords_data() {
@@ -289,10 +691,10 @@ private Q_SLOTS:
             << "dparrini__python-comtrade/sample_ascii.cfg"
             << cfgRefusal + "Потдерживается только стандарт COMTRADE 1999" << 4 << 4 << 40 << -3250 << 29250
             << "39|3|-110;0|0|-83";
-        QTest::newRow("8 of 885 rows")
-            << "diamondrod__q_comtrade/test_ascii.cfg"
-            << "Длина строки данных не соответствует кол-ву каналов. Номер строки: " << 6 << 6 << 8 << -23800
-            << -22633 << "7|1|1275";
+        QTest::newRow("8 of 885 rows") << "diamondrod__q_comtrade/test_ascii.cfg"
+                                       << "Длина строки данных не соответствует кол-ву каналов. Номер "
+                                          "строки: "
+                                       << 6 << 6 << 8 << -23800 << -22633 << "7|1|1275";
         QTest::newRow("empty time stamps")
             << "ijlyttle__ieeecomtrade/keating_1999.CFG"
             << "Ошибка разбора строки данных: 1" << 8 << 0 << 2048 << -24956 << 41706 << "2047|7|15;0|0|1571";
@@ -360,7 +762,7 @@ private Q_SLOTS:
                                        << "";
         QTest::newRow("revision not a number")
             << 0 << "Station,Device,x" << BaseRows << cfgError + "'x' is not a valid integer value"
-            << cfgError + "'x' is not a valid integer value";
+            << "";
         QTest::newRow("analog count in lower case")
             << 1 << "3,2a,1D" << BaseRows << refusal + "Не указано количество аналоговых каналов"
             << "";
@@ -398,7 +800,7 @@ private Q_SLOTS:
             << "";
         QTest::newRow("no normal state")
             << 4 << "1,Trip,,," << BaseRows << refusal + "Не указано состояние дискретного входа по умолчанию"
-            << refusal + "Не указано состояние дискретного входа по умолчанию";
+            << "";
         QTest::newRow("endsamp missing")
             << 7 << "1000," << BaseRows << cfgError + "endsamp не задано" << cfgError + "endsamp не задано";
         QTest::newRow("no date") << 8 << "15-03-2024,10:22:31.400000" << BaseRows
@@ -426,7 +828,7 @@ private Q_SLOTS:
         QTest::newRow("negative time stamp")
             << 7 << "0,3" << QByteArray("1,-1,10,-5,1\n2,1000,12,6,0\n3,2,1,1,1\n")
             << "Ошибка разбора строки данных: 1"
-            << "Ошибка разбора строки данных: 1";
+            << "Ошибка разбора строки данных: 1 (строка файла 1)";
         QTest::newRow("empty time stamps") << -1 << "" << QByteArray("1,,10,-5,1\n2,,12,6,0\n3,,14,7,1\n")
                                            << "Ошибка разбора строки данных: 1"
                                            << "";
@@ -435,10 +837,11 @@ private Q_SLOTS:
                                      << "";
         QTest::newRow("bad value") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,x,6,0\n3,2000,14,7,1\n")
                                    << "Ошибка разбора строки данных: 2"
-                                   << "Ошибка разбора строки данных: 2";
+                                   << "Ошибка разбора строки данных: 2 (строка файла 2)";
         QTest::newRow("short row") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12\n3,2000,14,7,1\n")
-                                   << fieldCount + "2" << fieldCount + "2";
-        QTest::newRow("fewer rows") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\n") << fieldCount
+                                   << fieldCount + "2" << fieldCount + "2 (строка файла 2)";
+        QTest::newRow("fewer rows") << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\n")
+                                    << fieldCount + ""
                                     << "";
         QTest::newRow("a footer after the rows")
             << -1 << "" << BaseRows + "4,3000,1,1,0\nend of record\n5,4000,1,1,0\n"
@@ -451,13 +854,20 @@ private Q_SLOTS:
             << "";
         QTest::newRow("a bad row among the rows counted")
             << -1 << "" << QByteArray("1,0,10,-5,1\n2,1000,12,6,0\nend of record\n")
-            << fieldCount + "end of record" << fieldCount + "end of record";
+            << fieldCount + "end of record" << fieldCount + "end of record (строка файла 3)";
         QTest::newRow("blank line in the middle")
-            << -1 << "" << QByteArray("1,0,10,-5,1\n\n3,2000,14,7,1\n") << fieldCount << fieldCount;
+            << -1 << "" << QByteArray("1,0,10,-5,1\n\n3,2000,14,7,1\n") << fieldCount << "";
+        QTest::newRow("an extra empty field that fits both ways")
+            << 2 << "1,IA,A,Line,,1,2,3,4,5,6,7,,P" << BaseRows
+            << refusal + "Не указаны еденицы измерения для аналогового канала"
+            << refusal + "Строка 3: не удаётся определить, какое поле аналогового канала лишнее";
+        QTest::newRow("a bad row after a blank line")
+            << -1 << "" << QByteArray("1,0,10,-5,1\n\n2,1000,x,6,0\n3,2000,14,7,1\n") << fieldCount
+            << "Ошибка разбора строки данных: 2 (строка файла 3)";
         QTest::newRow("times beyond 35 minutes")
             << 7 << "0.0009,3" << BaseRows << "Ошибка разбора строки данных: 3"
             << "Время отсчёта вне допустимого диапазона (не дальше 35 минут от момента пуска). Строка "
-               "данных: 3";
+               "данных: 3 (строка файла 3)";
     }
     void refusals() {
         QFETCH(int, line);

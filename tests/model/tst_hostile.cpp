@@ -222,9 +222,11 @@ private Q_SLOTS:
                 << config + (extended ? "'' is not a valid floating point value"
                                       : "'' is not a valid integer value");
             QTest::addRow("%s: a line of 100 MB", mode)
-                << QByteArray("1,1A,0D") << qint64(3) << "long line" << extended << FieldCount + "1";
-            QTest::addRow("%s: 4 GB of zeros", mode) << QByteArray("1,1A,0D") << qint64(100000000) << "zeros"
-                                                     << extended << FieldCount + QString(100, QChar(0));
+                << QByteArray("1,1A,0D") << qint64(3) << "long line" << extended
+                << FieldCount + "1" + (extended ? " (строка файла 1)" : "");
+            QTest::addRow("%s: 4 GB of zeros", mode)
+                << QByteArray("1,1A,0D") << qint64(100000000) << "zeros" << extended
+                << FieldCount + QString(100, QChar(0)) + (extended ? " (строка файла 1)" : "");
         }
         QTest::newRow("standard: 10^9 samples, two written")
             << QByteArray("1,1A,0D") << qint64(1000000000) << "rows" << false << FieldCount;
@@ -265,10 +267,12 @@ private Q_SLOTS:
                  }),
                  error);
         QCOMPARE(store.Rows(), std::size_t(error.isEmpty() ? 2 : 0));
-        // The scans before the parse read the file about once (extended reading also looks at its last
-        // block for trailing blanks), and a first line longer than any row only up to that length.
-        QVERIFY2(probe.PreScanBytes.load() <= std::min<std::uint64_t>(2 * std::uint64_t(size) + (64 << 10),
-                                                                      options.MaxLineBytes + (128 << 10)),
+        // The scans before the parse read the file about once (extended reading also looks at its end,
+        // up to a megabyte, for trailing blanks and padding), and a first line longer than any row only up
+        // to that length.
+        QVERIFY2(probe.PreScanBytes.load() <=
+                     std::min<std::uint64_t>(2 * std::uint64_t(size) + (64 << 10),
+                                             options.MaxLineBytes + (1 << 20) + (128 << 10)),
                  qPrintable(QString::number(probe.PreScanBytes.load())));
     }
 
