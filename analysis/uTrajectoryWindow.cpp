@@ -5,6 +5,8 @@
 #include "UComTrade.h"
 #include "uRecordAnalysis.h"
 #include "uRoundOscil.h"
+#include "uTimeLable.h"
+#include "uTimeLables.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -14,6 +16,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -52,6 +55,9 @@ TfrmTrajectory::TfrmTrajectory(TRecordAnalysis& Analysis, QWidget* Owner)
     : TAnalysisWindow(Analysis, Owner, QStringLiteral("frmTrajectory"),
                       QStringLiteral("Годограф сопротивления")) {
     lblTime = new QLabel(this);
+    cbbSpan = new QComboBox(this);
+    cbbSpan->setObjectName(QStringLiteral("cbbSpan"));
+    cbbSpan->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lblZone = new QLabel(this);
     lblZone->setObjectName(QStringLiteral("lblZone"));
     lblZone->setWordWrap(true);
@@ -80,6 +86,9 @@ TfrmTrajectory::TfrmTrajectory(TRecordAnalysis& Analysis, QWidget* Owner)
     top->addWidget(new QLabel(QStringLiteral("Присоединение:"), this));
     top->addWidget(MakeBayBox(HasLoop));
     top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("Интервал:"), this));
+    top->addWidget(cbbSpan);
+    top->addSpacing(12);
     top->addWidget(lblTime);
     top->addStretch();
     auto* bottom = new QHBoxLayout;
@@ -92,8 +101,47 @@ TfrmTrajectory::TfrmTrajectory(TRecordAnalysis& Analysis, QWidget* Owner)
     layout->addLayout(bottom);
     resize(560, 600);
 
-    connect(&Document(), &TComTrade::XZoomChanged, this, [this] { CursorChangePos(); });
+    FillSpans();
+    auto refresh = [this] {
+        if (Refresh()) ShowCursor();
+    };
+    connect(&Document(), &TComTrade::XZoomChanged, this, refresh);
+    connect(cbbSpan, &QComboBox::currentIndexChanged, this, refresh);
+    auto* poll = new QTimer(this);
+    poll->setInterval(300);
+    connect(poll, &QTimer::timeout, this, [this, refresh] {
+        if (isVisible()) refresh();
+    });
+    poll->start();
     CursorChangePos();
+}
+
+void TfrmTrajectory::FillSpans() {
+    TTimeLableList* labels = TimeLables(&Document());
+    QList<QPointer<TTimeLable>> now;
+    if (labels)
+        for (TTimeLable* label : labels->List) now.append(label);
+    if (now == fLabels && cbbSpan->count() == fLabels.size() + 1) return;
+    const TTimeLable* chosen =
+        cbbSpan->currentIndex() > 0 ? fLabels.value(cbbSpan->currentIndex() - 1) : nullptr;
+    const QSignalBlocker block(cbbSpan);
+    cbbSpan->clear();
+    cbbSpan->addItem(QStringLiteral("Видимое окно"));
+    for (qsizetype k = 0; k < now.size(); ++k) cbbSpan->addItem(QStringLiteral("Метка %1").arg(k + 1));
+    fLabels = now;
+    const qsizetype index = chosen ? fLabels.indexOf(chosen) : -1;
+    cbbSpan->setCurrentIndex(index >= 0 ? static_cast<int>(index) + 1 : 0);
+}
+
+std::optional<std::pair<double, double>> TfrmTrajectory::SpanMs() const {
+    const int k = cbbSpan->currentIndex();
+    if (k > 0 && k <= fLabels.size() && fLabels[k - 1]) {
+        const double a = fLabels[k - 1]->LineLeft->Value(), b = fLabels[k - 1]->LineRigth->Value();
+        return std::pair(std::min(a, b), std::max(a, b));
+    }
+    const TTimeLine* line = Document().TimeLine();
+    if (!line) return std::nullopt;
+    return std::pair(line->AreaMin(), line->AreaMax());
 }
 
 void TfrmTrajectory::ReadCharacteristic() {
@@ -115,26 +163,37 @@ void TfrmTrajectory::ReadCharacteristic() {
     if (flat) fZone.clear();
 }
 
-void TfrmTrajectory::CursorChangePos() {
-    ReadCharacteristic();
-    const TBay* bay = CurrentBay();
-    const TTimeLine* line = Document().TimeLine();
+QString TfrmTrajectory::Key() const {
     QString key;
-    if (bay) {
+    if (const TBay* bay = CurrentBay()) {
         key = bay->Name + QLatin1Char('|') + QString::number(static_cast<int>(bay->Side));
         for (int c : bay->Chanel) key += QLatin1Char(',') + QString::number(c);
         const TPhasor k0 = K0Of(bay->Line);
         key += QStringLiteral("|%1,%2").arg(k0.real(), 0, 'g', 17).arg(k0.imag(), 0, 'g', 17);
     }
-    if (line)
-        key += QStringLiteral("|%1,%2").arg(line->AreaMin(), 0, 'g', 17).arg(line->AreaMax(), 0, 'g', 17);
+    if (const auto span = SpanMs())
+        key += QStringLiteral("|%1,%2").arg(span->first, 0, 'g', 17).arg(span->second, 0, 'g', 17);
     double sum = 0;
     for (const QPointF& p : fZone) sum += p.x() * 3 + p.y();
-    key += QStringLiteral("|%1,%2").arg(fZone.size()).arg(sum, 0, 'g', 17);
-    if (key != fKey) {
-        fKey = key;
-        Recompute();
-    }
+    return key + QStringLiteral("|%1,%2").arg(fZone.size()).arg(sum, 0, 'g', 17);
+}
+
+bool TfrmTrajectory::Refresh() {
+    FillSpans();
+    ReadCharacteristic();
+    QString key = Key();
+    if (key == fKey) return false;
+    fKey = std::move(key);
+    Recompute();
+    return true;
+}
+
+void TfrmTrajectory::CursorChangePos() {
+    Refresh();
+    ShowCursor();
+}
+
+void TfrmTrajectory::ShowCursor() {
     MarkCursor();
     ShowTime();
     FitAxes();
@@ -158,21 +217,20 @@ void TfrmTrajectory::Recompute() {
 
     const TBay* bay = CurrentBay();
     const TSampleStore& store = Document().Store();
-    const TTimeLine* line = Document().TimeLine();
-    if (!bay || store.Rows() == 0 || !line) {
+    const auto span = SpanMs();
+    if (!bay || store.Rows() == 0 || !span) {
         lblEntry->setText(QStringLiteral("Нет присоединения с напряжением и током одной фазы."));
         return;
     }
     const TBayReader reader(Document().CfgFile(), store, *bay, bay->Side);
     const std::int32_t* time = store.Time.data();
     const std::size_t rows = store.Rows();
-    // The visible window in rows (the time column does not decrease).
+    // The span in rows (the time column does not decrease), in whole microseconds within it.
+    auto us = [](double Ms) { return static_cast<std::int32_t>(std::clamp(Ms * 1000, -2e9, 2e9)); };
     const auto from = static_cast<std::size_t>(
-        std::lower_bound(time, time + rows, static_cast<std::int32_t>(std::ceil(line->AreaMin() * 1000))) -
-        time);
-    auto to = static_cast<std::size_t>(
-        std::upper_bound(time, time + rows, static_cast<std::int32_t>(std::floor(line->AreaMax() * 1000))) -
-        time);
+        std::lower_bound(time, time + rows, us(std::ceil(span->first * 1000) / 1000)) - time);
+    const auto to = static_cast<std::size_t>(
+        std::upper_bound(time, time + rows, us(std::floor(span->second * 1000) / 1000)) - time);
     std::vector<TLoop> loops;
     for (int l = 0; l < LoopCount; ++l) {
         const std::vector<int> slots = LoopSlots(*bay, static_cast<TLoop>(l));

@@ -1,13 +1,14 @@
 #pragma once
 // "Годограф сопротивления": the loop impedances of a bay as trajectories on the R-X plane over the visible
-// time window, against the characteristic applied in the record's phasor diagram: one colour per loop, a
-// dot per period (its time in the tool tip), the point at the cursor marked, and the time each loop first
-// enters the characteristic.
+// time window or between the lines of a time label, against the characteristic applied in the record's phasor
+// diagram: one colour per loop, a dot per period (its time in the tool tip), the point at the cursor marked,
+// and the time each loop first enters the characteristic.
 
 #include "uAnalysisWindow.h"
 #include "uLoops.h"
 
 #include <QPointF>
+#include <QPointer>
 
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 class TChart;
 class TLineSeries;
 class TPointSeries;
+class TTimeLable;
 
 class TfrmTrajectory : public TAnalysisWindow {
     Q_OBJECT
@@ -22,6 +24,8 @@ class TfrmTrajectory : public TAnalysisWindow {
 public:
     TfrmTrajectory(TRecordAnalysis& Analysis, QWidget* Owner);
 
+    // "Видимое окно", then "Метка 1", "Метка 2"… for the record's time labels.
+    QComboBox* cbbSpan;
     TChart* cht;
     QLabel* lblZone;
     QLabel* lblEntry;
@@ -42,9 +46,15 @@ public:
     // The outline the trajectories are checked against; empty without a characteristic.
     const std::vector<QPointF>& Characteristic() const { return fZone; }
 
-    // Reads the characteristic again, computes the trajectories when the bay, the visible window or the
-    // characteristic changed, and marks the cursor's points.
+    // Refresh, then the cursor's points.
     void CursorChangePos() override;
+    // Reads the characteristic and the span again and computes the trajectories when they or the bay
+    // changed. Neither a characteristic applied nor a label's line dragged tells anyone, so the window
+    // also looks every few hundred milliseconds; an unchanged view costs a comparison. True when it
+    // computed anew.
+    bool Refresh();
+    // The samples' span in ms: the visible window or the chosen label's lines.
+    std::optional<std::pair<double, double>> SpanMs() const;
     // The tool tip at Pos (in the chart): the loop, time and impedance of the nearest dot; empty when none
     // is within a few pixels.
     QString DotTip(const QPoint& Pos) const;
@@ -56,12 +66,18 @@ protected:
 
 private:
     void ReadCharacteristic();
+    void FillSpans();
+    QString Key() const;
     void Recompute();
     void MarkCursor();
+    // The cursor's points, its time and the axes, repainted.
+    void ShowCursor();
     void FitAxes();
     void chtAfterDraw(QPainter& Canvas);
 
     std::vector<TTrace> fTraces;
+    // The labels in cbbSpan's order after its first item.
+    QList<QPointer<TTimeLable>> fLabels;
     std::vector<QPointF> fZone;
     TLineSeries* sZone = nullptr;
     // What the trajectories were computed for: bay, span and characteristic.

@@ -12,6 +12,8 @@
 #include "uRecordAnalysis.h"
 #include "uRoundOscil.h"
 #include "uSpectrumWindow.h"
+#include "uTimeLable.h"
+#include "uTimeLables.h"
 #include "uTimeLine.h"
 #include "uTrajectoryWindow.h"
 
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void init() {
         fx.Init();
         InstallAnalysis(*fx.Main);
+        InstallTimeLables(*fx.Main);
     }
     void cleanup() { fx.Cleanup(); }
 
@@ -245,6 +248,7 @@ private Q_SLOTS:
         const TfrmTrajectory::TTrace* ag = trace(lpAG);
         QVERIFY(ag && ag->EntryMs && ag->AtCursor);
         QVERIFY2(*ag->EntryMs > 0 && *ag->EntryMs <= 20, qPrintable(QString::number(*ag->EntryMs)));
+        const double entry = *ag->EntryMs;
         QVERIFY(std::abs(*ag->AtCursor - TPhasor(0.12, 0.4) * 37.5) < 0.05);
         // The healthy phase-to-phase loop sees the load, far outside.
         QVERIFY(!trace(lpBC)->EntryMs);
@@ -264,6 +268,21 @@ private Q_SLOTS:
         line->Area->SetEndValue(150);
         line->AreaResized();
         QVERIFY(trace(lpAG)->EntryMs && std::fabs(*trace(lpAG)->EntryMs - 50) <= 0.5);
+        // Between the lines of a time label, following them as they move.
+        AddTimeLabel(*w);
+        TTimeLable* label = TimeLables(w->ComTrade)->List.value(0);
+        QVERIFY(label);
+        label->LineLeft->SetValue(-30);
+        label->LineRigth->SetValue(25);
+        QTRY_COMPARE(window->cbbSpan->count(), 2);
+        window->cbbSpan->setCurrentIndex(1);
+        const auto& points = trace(lpAG)->Points;
+        QCOMPARE(w->ComTrade->Store().Time[points.front().Index], -30000);
+        QCOMPARE(w->ComTrade->Store().Time[points.back().Index], 25000);
+        QCOMPARE(trace(lpAG)->EntryMs, std::optional(entry));
+        label->LineLeft->SetValue(30);
+        label->LineRigth->SetValue(60);
+        QTRY_VERIFY(trace(lpAG)->EntryMs && std::fabs(*trace(lpAG)->EntryMs - 30) <= 0.5);
         Click(window->btnCopy);
         QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("\nAG\t")));
     }
