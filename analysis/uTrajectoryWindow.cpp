@@ -1,6 +1,7 @@
 #include "uTrajectoryWindow.h"
 
 #include "TChart.h"
+#include "TChartAxis.h"
 #include "TChartSeries.h"
 #include "UComTrade.h"
 #include "uRecordAnalysis.h"
@@ -264,17 +265,22 @@ void TfrmTrajectory::Recompute() {
         t.Mark->SetPointerSize(6);
         t.Mark->SetPointerStyle(TPointerStyle::Rectangle);
         t.Line->Reserve(static_cast<int>(t.Points.size()));
-        // A load impedance far outside the view is drawn at a distance that keeps its direction: the
-        // painter is never handed coordinates it cannot hold.
-        const double far = 1e3 * std::max(zoneExtent, 1.0);
+        // An impedance far outside the characteristic (a load, a current near zero) is drawn at a distance
+        // that keeps its direction, so the painter never gets coordinates it cannot hold; two such points in
+        // a row are not joined: the chord between them, across the view, is no path the impedance took.
+        fFar = zoneExtent > 0 ? 10 * zoneExtent : 1e5;
+        bool wasFar = false;
         for (const TTrajectoryPoint& p : t.Points) {
             if (!p.Z || !std::isfinite(p.Z->real()) || !std::isfinite(p.Z->imag())) {
                 t.Line->AddNullXY(0, 0);
+                wasFar = false;
                 continue;
             }
-            TPhasor z = *p.Z;
-            if (std::abs(z) > far) z *= far / std::abs(z);
+            const bool isFar = std::abs(*p.Z) > fFar;
+            const TPhasor z = Shown(*p.Z);
+            if (isFar && wasFar) t.Line->AddNullXY(z.real(), z.imag());
             t.Line->AddXY(z.real(), z.imag());
+            wasFar = isFar;
             if (p.Dot) t.Dots->AddXY(z.real(), z.imag());
         }
         for (TChartSeries* s : std::initializer_list<TChartSeries*>{t.Line, t.Dots, t.Mark})
@@ -303,8 +309,13 @@ void TfrmTrajectory::MarkCursor() {
         t.AtCursor.reset();
         if (!at) continue;
         if (const auto values = LoopValues(*at, t.Loop, K0Of(bay->Line))) t.AtCursor = LoopImpedance(*values);
-        if (t.AtCursor) t.Mark->AddXY(t.AtCursor->real(), t.AtCursor->imag());
+        if (t.AtCursor) t.Mark->AddXY(Shown(*t.AtCursor).real(), Shown(*t.AtCursor).imag());
     }
+}
+
+TPhasor TfrmTrajectory::Shown(TPhasor Z) const {
+    const double size = std::abs(Z);
+    return size > fFar ? Z * (fFar / size) : Z;
 }
 
 void TfrmTrajectory::FitAxes() {
@@ -313,7 +324,10 @@ void TfrmTrajectory::FitAxes() {
     if (fZone.empty()) {
         e = 0;
         for (const TTrace& t : fTraces)
-            if (t.AtCursor) e = std::max({e, std::fabs(t.AtCursor->real()), std::fabs(t.AtCursor->imag())});
+            if (t.AtCursor) {
+                const TPhasor z = Shown(*t.AtCursor);
+                e = std::max({e, std::fabs(z.real()), std::fabs(z.imag())});
+            }
     }
     e = e > 0 && std::isfinite(e) ? e * 1.25 : 1.0;
     // One ohm is as long across as up: the plane is not stretched.
@@ -346,16 +360,22 @@ void TfrmTrajectory::chtAfterDraw(QPainter& Canvas) {
 }
 
 QString TfrmTrajectory::DotTip(const QPoint& Pos) const {
-    constexpr int Reach = 6;
+    constexpr double Reach = 6;
     const TSampleStore& store = Document().Store();
+    // In ohms, not pixels: an impedance far off the view has no pixel an int holds.
+    const TChartAxis* axisR = cht->BottomAxis();
+    const TChartAxis* axisX = cht->LeftAxis();
+    const double r = axisR->CalcPosPoint(Pos.x()), x = axisX->CalcPosPoint(Pos.y());
+    const double perR = std::fabs(axisR->CalcPosPointF(1) - axisR->CalcPosPointF(0));
+    const double perX = std::fabs(axisX->CalcPosPointF(1) - axisX->CalcPosPointF(0));
+    if (!(perR > 0) || !(perX > 0)) return {};
     const TTrace* best = nullptr;
     const TTrajectoryPoint* point = nullptr;
-    int bestDistance = Reach * Reach + 1;
+    double bestDistance = Reach * Reach + 1e-9;
     for (const TTrace& t : fTraces)
         for (const TTrajectoryPoint& p : t.Points) {
             if (!p.Dot || !p.Z) continue;
-            const int dx = cht->BottomAxis()->CalcPosValue(p.Z->real()) - Pos.x();
-            const int dy = cht->LeftAxis()->CalcPosValue(p.Z->imag()) - Pos.y();
+            const double dx = (p.Z->real() - r) / perR, dy = (p.Z->imag() - x) / perX;
             if (dx * dx + dy * dy < bestDistance) {
                 bestDistance = dx * dx + dy * dy;
                 best = &t;

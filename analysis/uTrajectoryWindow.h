@@ -73,6 +73,8 @@ private:
     // The cursor's points, its time and the axes, repainted.
     void ShowCursor();
     void FitAxes();
+    // Where an impedance is drawn: itself, or one far off the characteristic at fFar in its direction.
+    TPhasor Shown(TPhasor Z) const;
     void chtAfterDraw(QPainter& Canvas);
 
     std::vector<TTrace> fTraces;
@@ -83,4 +85,5 @@ private:
     // What the trajectories were computed for: bay, span and characteristic.
     QString fKey;
     double fExtent = 1.0;
+    double fFar = 1e5;
 };
