@@ -26,8 +26,9 @@
 
 namespace {
 
-// Enough points for a smooth line over any window; a dot per period comes on top of them.
-constexpr std::size_t MaxPoints = 4000;
+// Enough points for a smooth line over any window, and dots that stay apart.
+constexpr std::size_t MaxPoints = 1500;
+constexpr std::size_t MaxDots = 300;
 
 QColor LoopColor(TLoop Loop) {
     static const QColor colors[LoopCount] = {QColor(220, 150, 0), QColor(0, 150, 0),   QColor(200, 0, 0),
@@ -269,6 +270,14 @@ void TfrmTrajectory::Recompute() {
         // that keeps its direction, so the painter never gets coordinates it cannot hold; two such points in
         // a row are not joined: the chord between them, across the view, is no path the impedance took.
         fFar = zoneExtent > 0 ? 10 * zoneExtent : 1e5;
+        // Over a long span a dot per period would be a thick line: every k-th period then, at most
+        // MaxDots of them.
+        const auto dots = static_cast<std::size_t>(
+            std::count_if(t.Points.begin(), t.Points.end(), [](const TTrajectoryPoint& p) { return p.Dot; }));
+        const std::size_t every = std::max<std::size_t>(1, (dots + MaxDots - 1) / MaxDots);
+        std::size_t dot = 0;
+        for (TTrajectoryPoint& p : t.Points)
+            if (p.Dot) p.Dot = dot++ % every == 0;
         bool wasFar = false;
         for (const TTrajectoryPoint& p : t.Points) {
             if (!p.Z || !std::isfinite(p.Z->real()) || !std::isfinite(p.Z->imag())) {

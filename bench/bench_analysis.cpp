@@ -1,7 +1,8 @@
 // Fault analysis on the 10^6-row benchmark record (10 kHz, 200 samples a period, bay "L1"): the spectrum
 // of 50 orders following a cursor move (the window's refresh and repaint, and the computation alone), the
-// impedance trajectories of the six loops over the whole record as the characteristic draws them, and the
-// six sequence traces of the bay over every row.
+// impedance trajectories of the six loops over the whole record as the characteristic draws them, the
+// trajectory window computing and repainting them after the visible window changed, and the six sequence
+// traces of the bay over every row.
 
 #include "UComTrade.h"
 #include "uAnalysis.h"
@@ -11,6 +12,8 @@
 #include "uMain.h"
 #include "uRecordAnalysis.h"
 #include "uSpectrumWindow.h"
+#include "uTimeLine.h"
+#include "uTrajectoryWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +85,31 @@ void BM_SixLoopTrajectories(benchmark::State& State) {
     State.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_SixLoopTrajectories)->Unit(benchmark::kMillisecond);
+
+// The visible window changes (the whole record, then all but its last millisecond, in turn); the open
+// trajectory window computes the six loops over it and repaints.
+void BM_TrajectoryWindowRedraw(benchmark::State& State) {
+    if (!Ready(State)) return;
+    TfrmTrajectory* window = OpenAnalysisWindow<TfrmTrajectory>(gOscil);
+    TTimeLine* line = Doc().TimeLine();
+    const TSampleStore& store = Doc().Store();
+    const double first = store.Time[0] / 1000.0, last = store.Time[store.Rows() - 1] / 1000.0;
+    int step = 0;
+    for (auto _ : State) {
+        line->Area->SetStartValue(first);
+        line->Area->SetEndValue(step++ % 2 ? last - 1 : last);
+        line->AreaResized();
+        window->cht->repaint();
+        State.PauseTiming();
+        QCoreApplication::processEvents();
+        State.ResumeTiming();
+    }
+    State.counters["loops"] = static_cast<double>(window->Traces().size());
+    State.counters["points"] =
+        window->Traces().empty() ? 0 : static_cast<double>(window->Traces()[0].Points.size());
+    window->close();
+}
+BENCHMARK(BM_TrajectoryWindowRedraw)->Unit(benchmark::kMillisecond);
 
 // |U1|, |U2|, |3U0|, |I1|, |I2|, |3I0| of bay L1 for every one of the 10^6 rows.
 void BM_SixSequenceTraces(benchmark::State& State) {
