@@ -42,7 +42,7 @@ TfrmSpectrum::TfrmSpectrum(TRecordAnalysis& Analysis, QWidget* Owner)
     cht->BottomAxis()->SetIncrement(1);
     cht->BottomAxis()->SetLabelFormat([](double V) { return QString::number(std::lround(V)); });
     cht->LeftAxis()->SetLabelFormat([](double V) { return QLocale().toString(V, 'g', 4); });
-    cht->OnAfterDraw = [this](TChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
+    cht->OnAfterDraw = [this](TCustomChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Канал:"), this));

@@ -77,7 +77,7 @@ TfrmTrajectory::TfrmTrajectory(TRecordAnalysis& Analysis, QWidget* Owner)
     const auto label = [](double V) { return QLocale().toString(V, 'g', 4); };
     cht->LeftAxis()->SetLabelFormat(label);
     cht->BottomAxis()->SetLabelFormat(label);
-    cht->OnAfterDraw = [this](TChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
+    cht->OnAfterDraw = [this](TCustomChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
     cht->installEventFilter(this);
     sZone = new TLineSeries(this);
     sZone->SetSeriesColor(QColor(255, 0, 0));

@@ -1,8 +1,10 @@
 // The oscillogram window with the 10^6-row benchmark record (32 analog, 64 digital channels): the repaint
-// after a click moves every cursor, without and with six time labels (6 x 2 line copies in each of the 97
-// charts), and the end of a time label drag.
+// after a click moves every cursor, and after a cursor key moves it one sample; a switch of the range
+// mode ("Масштаб") with its repaint; the click without and with six time labels (6 x 2 line copies in
+// each of the 97 charts), and the end of a time label drag.
 
 #include "UComTrade.h"
+#include "uAFrameList.h"
 #include "uBenchWindow.h"
 #include "uDm.h"
 #include "uMain.h"
@@ -36,6 +38,42 @@ void BM_CursorClickRepaint(benchmark::State& State) {
     State.counters["digital"] = static_cast<double>(doc->DFrameList()->ChtList.size());
 }
 BENCHMARK(BM_CursorClickRepaint)->Unit(benchmark::kMillisecond);
+
+// → and ← in turn, as a user steps through the samples: every cursor moves, then the whole window is
+// painted.
+void BM_CursorKeyRepaint(benchmark::State& State) {
+    if (!gOscil) {
+        State.SkipWithError("record missing: run scripts/bench.sh");
+        return;
+    }
+    gOscil->setFocus();
+    int step = 0;
+    for (auto _ : State) {
+        QTest::keyClick(gOscil, (step++ % 2) ? Qt::Key_Left : Qt::Key_Right);
+        gMain->repaint();
+        gOscil->repaint();
+    }
+    State.counters["analog"] = static_cast<double>(gOscil->ComTrade->AFrameList()->ChtList.size());
+}
+BENCHMARK(BM_CursorKeyRepaint)->Unit(benchmark::kMillisecond);
+
+// "Масштаб": the three range modes in turn, each applied to the record and the window painted.
+void BM_RangeModeSwitch(benchmark::State& State) {
+    if (!gOscil) {
+        State.SkipWithError("record missing: run scripts/bench.sh");
+        return;
+    }
+    const TRangeMode modes[] = {TRangeMode::Units, TRangeMode::Channel, TRangeMode::Common};
+    int step = 0;
+    for (auto _ : State) {
+        gMain->SetRangeMode(modes[step++ % 3]);
+        gMain->repaint();
+        gOscil->repaint();
+    }
+    gMain->SetRangeMode(TRangeMode::Common);
+    State.counters["analog"] = static_cast<double>(gOscil->ComTrade->AFrameList()->ChtList.size());
+}
+BENCHMARK(BM_RangeModeSwitch)->Unit(benchmark::kMillisecond);
 
 // Six labels spread over the visible window, so every line copy is drawn.
 TTimeLableList* SixLabels() {

@@ -17,6 +17,10 @@ void TAFrameList::AddCharts(const std::vector<TAnalog>& Info, TChartAxis* BotomA
         frame->setObjectName(UniqueChildName(QStringLiteral("frmA") + QString::number(channel.An)));
         frame->Init(BotomAxis, channel, Frequency);
         frame->cht->OnClick = OnChtClick;
+        // Time is the record's, set through its visible window; values are the chart's own.
+        frame->cht->OnBoundAxisRange = [this](TChartAxis*, double Min, double Max) {
+            if (OnXRange) OnXRange(Min, Max);
+        };
         WatchWheel(frame->cht);
         WatchWheel(frame);
         frame->SetFrameHeight(FrameHeght);
@@ -35,6 +39,10 @@ void TAFrameList::AfterAllDataLoad(const TSampleStore& Store) {
     fMin = fMin0;
     fMax = fMax0;
     SetYMinMaxCht(fMin, fMax);
+    if (fRangeMode != TRangeMode::Common) {
+        Regroup();
+        ApplyRanges();
+    }
     for (TAFrame1* frame : ChtList) frame->AfterAllDataLoad();
 }
 
@@ -43,48 +51,103 @@ void TAFrameList::SetCursor(int Point) {
 }
 
 void TAFrameList::YZoomIn() {
-    fMin = fMin * 0.8;
-    fMax = fMax * 0.8;
-    SetYMinMaxCht(fMin, fMax);
+    if (fRangeMode == TRangeMode::Common) {
+        TValueRange r{fMin, fMax, fMin0, fMax0};
+        r.ZoomIn();
+        fMin = r.Min;
+        fMax = r.Max;
+        SetYMinMaxCht(fMin, fMax);
+        return;
+    }
+    for (TValueRange& r : fGroups) r.ZoomIn();
+    ApplyRanges();
 }
 
 void TAFrameList::YZoomOut() {
-    fMin = fMin * 1.2;
-    fMax = fMax * 1.2;
-    if (fMin < fMin0) fMin = fMin0;
-    if (fMax > fMax0) fMax = fMax0;
-    SetYMinMaxCht(fMin, fMax);
+    if (fRangeMode == TRangeMode::Common) {
+        TValueRange r{fMin, fMax, fMin0, fMax0};
+        r.ZoomOut();
+        fMin = r.Min;
+        fMax = r.Max;
+        SetYMinMaxCht(fMin, fMax);
+        return;
+    }
+    for (TValueRange& r : fGroups) r.ZoomOut();
+    ApplyRanges();
 }
 
 void TAFrameList::YZoomReset() {
-    fMin = fMin0;
-    fMax = fMax0;
-    SetYMinMaxCht(fMin, fMax);
+    if (fRangeMode == TRangeMode::Common) {
+        fMin = fMin0;
+        fMax = fMax0;
+        SetYMinMaxCht(fMin, fMax);
+        return;
+    }
+    Regroup();
+    ApplyRanges();
+}
+
+void TAFrameList::SetRangeMode(TRangeMode Mode) {
+    fRangeMode = Mode;
+    if (Mode == TRangeMode::Common) {
+        GetYMinMaxFromAllCht(fMin0, fMax0);
+        YZoomReset();
+        return;
+    }
+    Regroup();
+    ApplyRanges();
+}
+
+void TAFrameList::Regroup() {
+    std::vector<QString> units;
+    std::vector<TValueExtremes> extremes;
+    for (const TAFrame1* frame : ChtList) {
+        units.push_back(UnitsOf(frame->Info));
+        TValueExtremes e;
+        frame->GetYMinMax(e.Min, e.Max);
+        extremes.push_back(e);
+    }
+    fGroupOf = RangeGroups(fRangeMode, units);
+    fGroups = GroupRanges(fGroupOf, extremes);
+}
+
+void TAFrameList::ApplyRanges() {
+    if (fRangeMode == TRangeMode::Common) {
+        SetYMinMaxCht(fMin, fMax);
+        return;
+    }
+    if (fGroupOf.size() != static_cast<std::size_t>(ChtList.size())) Regroup();
+    for (qsizetype i = 0; i < ChtList.size(); ++i) {
+        const TValueRange& r = fGroups[static_cast<std::size_t>(fGroupOf[static_cast<std::size_t>(i)])];
+        ChtList[i]->SetYMinMax(r.Min, r.Max);
+    }
+}
+
+int TAFrameList::RangeGroup(int ChenelNumber) const {
+    if (ChenelNumber < 0 || ChenelNumber >= ChtList.size()) return -1;
+    if (fRangeMode == TRangeMode::Common) return 0;
+    const auto i = static_cast<std::size_t>(ChenelNumber);
+    return i < fGroupOf.size() ? fGroupOf[i] : -1;
+}
+
+std::vector<TValueRange> TAFrameList::Ranges() const {
+    if (fRangeMode == TRangeMode::Common) return {TValueRange{fMin, fMax, fMin0, fMax0}};
+    return fGroups;
 }
 
 void TAFrameList::GetYMinMaxFromAllCht(double& Min, double& Max) const {
     Min = std::numeric_limits<double>::max();
     Max = -std::numeric_limits<double>::max();
     for (const TAFrame1* frame : ChtList) {
-        double lo = frame->Series->MinYValue(), hi = frame->Series->MaxYValue();
-        // Only missing values (extended reading): as a series without points.
-        if (!(lo <= hi)) lo = hi = 0;
+        double lo = 0, hi = 0;
+        frame->GetYMinMax(lo, hi);
         Min = std::min(Min, lo);
         Max = std::max(Max, hi);
     }
 }
 
 void TAFrameList::SetYMinMaxCht(double Min, double Max) {
-    for (TAFrame1* frame : ChtList) {
-        TChartAxis* axis = frame->cht->LeftAxis();
-        if (axis->Maximum() >= Min) {
-            axis->SetMinimum(Min);
-            axis->SetMaximum(Max);
-        } else {
-            axis->SetMaximum(Max);
-            axis->SetMinimum(Min);
-        }
-    }
+    for (TAFrame1* frame : ChtList) frame->SetYMinMax(Min, Max);
 }
 
 void TAFrameList::BindMeasureSeries(int ChenelNumber, TMeasureSeries& Values) {

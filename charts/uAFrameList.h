@@ -1,9 +1,10 @@
 #pragma once
-// The scrolling pane of one record's analog channels: one TAFrame1 per channel, one common value range
-// with a Y zoom, one cursor for all, and the display order.
+// The scrolling pane of one record's analog channels: one TAFrame1 per channel, the value ranges with a Y
+// zoom (one common range, or one per units or per chart), one cursor for all, and the display order.
 
 #include "uAFrame.h"
 #include "uFramePane.h"
+#include "uValueRanges.h"
 
 #include <QList>
 
@@ -20,7 +21,9 @@ public:
     QList<TAFrame1*> ChtList;
     // The same frames in display order.
     QList<TAFrame1*> DisplayList;
-    // The range applied to every chart, and the full range over all charts.
+    // A chart zoomed or scrolled in time with the mouse asks for this visible window of the record.
+    std::function<void(double Min, double Max)> OnXRange;
+    // The common range applied to every chart, and the full range over all charts.
     double fMin = 0.0;
     double fMax = 0.0;
     double fMin0 = 0.0;
@@ -37,9 +40,20 @@ public:
     // Every frame's cursor on sample Point.
     void SetCursor(int Point);
 
+    // The Y zoom of every group about its own range. In the common mode the Part's arithmetic on fMin ...;
+    // in the others a reset also takes every group's full range anew (a computed chart joins its group).
     void YZoomIn();
     void YZoomOut();
     void YZoomReset();
+    // Which charts share a range. A new mode groups the charts anew, each group at its full range.
+    TRangeMode RangeMode() const { return fRangeMode; }
+    void SetRangeMode(TRangeMode Mode);
+    // Every chart to its group's range; charts added since the last grouping are grouped first.
+    void ApplyRanges();
+    // The group of the frame at ChtList position ChenelNumber (-1 for none) and the ranges of the groups
+    // (in the common mode the one of fMin ...).
+    int RangeGroup(int ChenelNumber) const;
+    std::vector<TValueRange> Ranges() const;
     // Lowest and highest y over every frame's series (hidden frames and gap points included).
     void GetYMinMaxFromAllCht(double& Min, double& Max) const;
     void SetYMinMaxCht(double Min, double Max);
@@ -54,4 +68,11 @@ public:
     void SortDisplayListDefault();
     void AfterSort();
     void RePainChtList();
+
+private:
+    void Regroup();
+
+    TRangeMode fRangeMode = TRangeMode::Common;
+    std::vector<int> fGroupOf;
+    std::vector<TValueRange> fGroups;
 };

@@ -8,6 +8,14 @@
 
 namespace {
 constexpr int WheelNotch = 120;
+
+// The pane lays its bar out at the bar's size hint: one of the width the padding rule gives it, so the
+// frames end where the time axis ends, whether the bar shows or not.
+class TPaneScrollBar final : public QScrollBar {
+public:
+    TPaneScrollBar() : QScrollBar(Qt::Vertical) {}
+    QSize sizeHint() const override { return {ScrollPaddingWidth, QScrollBar::sizeHint().height()}; }
+};
 } // namespace
 
 TFramePane::TFramePane(QWidget* AOwner, int WheelStepDivisor)
@@ -16,6 +24,7 @@ TFramePane::TFramePane(QWidget* AOwner, int WheelStepDivisor)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBar(new TPaneScrollBar);
     fLayout->setContentsMargins(0, 0, 0, 0);
     fLayout->setSpacing(0);
     fLayout->addStretch(1);

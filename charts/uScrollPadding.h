@@ -4,6 +4,9 @@
 
 class QScrollArea;
 
+// The width of a list pane's vertical scroll bar, and the padding that stands in for it.
+constexpr int ScrollPaddingWidth = 16;
+
 // Visible vertical scroll bar: the bar becomes 16 pixels wide and the right padding of Sender's parent 0;
 // no scroll bar: that padding becomes 16. The padding is the right contents margin of the parent's layout,
 // or of the parent itself when it has none.

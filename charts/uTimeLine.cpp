@@ -5,32 +5,15 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 namespace {
 
-const QString DateTimePattern = QStringLiteral("yyyy/mm/dd hh:nn:ss zzz");
 const QColor BandColor(182, 226, 250);
 constexpr int OverviewMinHeight = 40;
-// The three time texts sit in the 224-pixel margins; 180 pixels is too narrow for a whole date and time in
-// the chart's font.
-constexpr int TimeLabelWidth = 214;
-constexpr int TimeLabelHeight = 18;
-
-TAnnotationTool* MakeTimeLabel(TChart* Chart, int Left, int Top) {
-    auto* label = new TAnnotationTool(Chart);
-    label->SetParentChart(Chart);
-    label->SetLeft(Left);
-    label->SetTop(Top);
-    label->SetWidth(TimeLabelWidth);
-    label->SetHeight(TimeLabelHeight);
-    label->SetTransparent(true);
-    label->SetFrameVisible(false);
-    label->SetFontHeight(11);
-    return label;
-}
 
 TColorLineTool* SetUpLine(TColorLineTool* Line, TChart* Chart, const QColor& Color) {
     Line->SetParentChart(Chart);
@@ -51,36 +34,12 @@ TFastLineSeries* MakeTimeSeries(TChart* Chart) {
 
 } // namespace
 
-void TValueLineTool::DrawOverSeries(QPainter& Painter, const QRect& Plot) {
-    // Set only on a change: SetText asks for a repaint, which must not come back here forever.
-    const QString text = FloatToStr(Value());
-    if (text != Text()) SetText(text);
-    TColorLineTool::DrawOverSeries(Painter, Plot);
-}
-
-TTimeLine::TTimeLine(QWidget* Parent) : QFrame(Parent) {
+TTimeLine::TTimeLine(QWidget* Parent)
+    : QFrame(Parent), TTimeStrip(this, new TChart(this)), cht(static_cast<TChart*>(TTimeStrip::Chart())) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    cht = new TChart(this);
     cht->setFixedHeight(StripHeight);
-    cht->SetMarginLeft(StripMarginLeft);
-    cht->SetMarginRight(StripMarginRight);
-    cht->SetMarginTop(4);
-    cht->LeftAxis()->SetVisible(false);
-    TChartAxis* axis = cht->BottomAxis();
-    axis->SetIncrement(1);
-    axis->SetMinMax(0, 24);
-    axis->SetLabelFormat([](double Value) { return FloatToStr(Value); });
-    Series = MakeTimeSeries(cht);
-    Cursor = new TValueLineTool(cht);
-    SetUpLine(Cursor, cht, Qt::red);
-    Snap = new TCursorTool(cht);
-    Snap->SetParentChart(cht);
-    Snap->SetSeries(Series);
-    MinTime = MakeTimeLabel(cht, 5, 10);
-    Triger = MakeTimeLabel(cht, 5, 30);
     layout->addWidget(cht);
 
     chtXZoomControl = new TChart(this);
@@ -114,7 +73,6 @@ TTimeLine::TTimeLine(QWidget* Parent) : QFrame(Parent) {
     LineMax = SetUpLine(new TColorLineTool(chtXZoomControl), chtXZoomControl, limitColor);
     LineMax->SetStyle(TColorLineStyle::Maximum);
     LineMax->SetTextAlignment(Qt::AlignRight);
-    MaxTime = MakeTimeLabel(chtXZoomControl, 5, 0);
     layout->addWidget(chtXZoomControl, 1);
 }
 
@@ -127,22 +85,12 @@ QSize TTimeLine::sizeHint() const {
 void TTimeLine::CreateTimeLine(int nrates, double samp, double timemult, TDateTime FirstTime,
                                TDateTime TrigerTime) {
     fRateTime.CreateTimeLine(nrates, samp, timemult, FirstTime, TrigerTime);
-    PlaceTrigger();
+    PlaceTrigger(fRateTime);
 }
 
 void TTimeLine::CreateRateSegments(const TCfgFile& Cfg) {
     fRateTime.CreateRateSegments(Cfg);
-    PlaceTrigger();
-}
-
-void TTimeLine::PlaceTrigger() {
-    TChartAxis* axis = cht->BottomAxis();
-    // The initial maximum (24) stays above the minimum, which is never positive.
-    axis->SetMinimum(-static_cast<double>(fRateTime.Befo()) / 1000);
-    axis->SetMaximumOffset(50);
-    axis->SetMinimumOffset(50);
-    MinTime->SetText(QStringLiteral("Tмин  = ") + FormatDateTime(DateTimePattern, FirstTime()));
-    Triger->SetText(QStringLiteral("Tсраб = ") + FormatDateTime(DateTimePattern, TrigerTime()));
+    PlaceTrigger(fRateTime);
 }
 
 std::int32_t TTimeLine::GetRateTime(std::int32_t timestamp, std::int32_t n) const {
@@ -151,21 +99,10 @@ std::int32_t TTimeLine::GetRateTime(std::int32_t timestamp, std::int32_t n) cons
 
 void TTimeLine::AfterAllDataLoad(const TSampleStore& Store) {
     fStore = &Store;
-    Series->SetSource(std::make_shared<TTimeColumnSource>(Store));
+    TTimeStrip::AfterAllDataLoad(Store, FirstTime());
     SeriesXZoomControl->SetSource(std::make_shared<TTimeColumnSource>(Store));
 
-    // While rows are read one by one the maximum would follow every row later than the minimum, so the
-    // last such row in file order decides it.
-    TChartAxis* axis = cht->BottomAxis();
-    const double minimum = axis->Minimum();
-    for (std::size_t i = Store.Rows(); i-- > 0;) {
-        const double t = Store.Time[i] / 1000.0;
-        if (t > minimum) {
-            axis->SetMaximum(t);
-            break;
-        }
-    }
-
+    const TChartAxis* axis = cht->BottomAxis();
     TChartAxis* overview = chtXZoomControl->BottomAxis();
     overview->Assign(*axis);
     // Assign copies the look as well; the overview shows neither labels nor their grid.
@@ -181,9 +118,6 @@ void TTimeLine::AfterAllDataLoad(const TSampleStore& Store) {
     fAreaMax = max;
     LineMin->SetText(FloatToStr(min));
     LineMax->SetText(FloatToStr(max));
-    const std::int64_t span = RoundHalfEven(max - min).value_or(0);
-    MaxTime->SetText(QStringLiteral("Tмакс = ") +
-                     FormatDateTime(DateTimePattern, MSecsToDateTime(DateTimeToMSecs(FirstTime()) + span)));
 }
 
 int TTimeLine::GetNerestPoint(double XValue, double& XNerestValue) const {
@@ -231,6 +165,27 @@ void TTimeLine::AreaResized() {
     fAreaMin = start;
     fAreaMax = end;
     if (fOnXZoom) fOnXZoom(this);
+}
+
+void TTimeLine::SetArea(double Start, double End) {
+    Area->SetStartValue(Start);
+    Area->SetEndValue(End);
+    AreaResized();
+}
+
+void TTimeLine::ShowTime(double Time) {
+    const double width = fAreaMax - fAreaMin;
+    const TChartAxis* overview = chtXZoomControl->BottomAxis();
+    double start = fAreaMin;
+    if (Time < fAreaMin)
+        start = Time;
+    else if (Time > fAreaMax)
+        start = Time - width;
+    else
+        return;
+    start =
+        std::clamp(start, overview->Minimum(), std::max(overview->Minimum(), overview->Maximum() - width));
+    SetArea(start, start + width);
 }
 
 void TTimeLine::ZoomIn() {

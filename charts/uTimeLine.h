@@ -6,6 +6,7 @@
 #include "uGlobal.h"
 #include "uSampleStore.h"
 #include "uTimeBase.h"
+#include "uTimeStrip.h"
 
 #include <QFrame>
 
@@ -16,20 +17,10 @@ class TTimeLine;
 
 using TTimeLineNotifyEvent = std::function<void(TTimeLine* Sender)>;
 
-// A vertical line that labels itself with its own value, so a cursor moved from outside always shows the
-// time it stands on.
-class TValueLineTool : public TColorLineTool {
+// The strip (TTimeStrip) on screen above the overview.
+class TTimeLine : public QFrame, public TTimeStrip {
 public:
-    explicit TValueLineTool(QObject* Owner = nullptr) : TColorLineTool(Owner) {}
-    void DrawOverSeries(QPainter& Painter, const QRect& Plot) override;
-};
-
-class TTimeLine : public QFrame {
-public:
-    // Pixels of the strip, and the 5 ms below which the visible window never shrinks.
-    static constexpr int StripHeight = 49;
-    static constexpr int StripMarginLeft = 224;
-    static constexpr int StripMarginRight = 2;
+    // The 5 ms below which the visible window never shrinks.
     static constexpr double MinWindow = 5.0;
 
     explicit TTimeLine(QWidget* Parent = nullptr);
@@ -54,6 +45,10 @@ public:
 
     // Takes the band's edges as the new visible window within the limits, and fires OnXZoom.
     void AreaResized();
+    // The visible window to Start ... End ms, as a drag of the band would set it.
+    void SetArea(double Start, double End);
+    // Moves the visible window, keeping its width, just far enough for Time ms to stand in it.
+    void ShowTime(double Time);
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();
@@ -77,11 +72,6 @@ public:
 
     // The time strip; its bottom axis is the master time axis.
     TChart* cht;
-    TFastLineSeries* Series;
-    TValueLineTool* Cursor;
-    TCursorTool* Snap;
-    TAnnotationTool* MinTime;
-    TAnnotationTool* Triger;
     // The overview of the whole record.
     TChart* chtXZoomControl;
     TFastLineSeries* SeriesXZoomControl;
@@ -90,14 +80,10 @@ public:
     TColorLineTool* CursorZoom;
     TColorLineTool* LineMin;
     TColorLineTool* LineMax;
-    TAnnotationTool* MaxTime;
 
     QSize sizeHint() const override;
 
 private:
-    // The axis and the time texts once the time base is known.
-    void PlaceTrigger();
-
     // The model keeps these four privately; the rest of the time base is read from fRateTime.
     TRateTime fRateTime;
     TTimeLineNotifyEvent fOnXZoom;

@@ -37,6 +37,8 @@ int Phasors(const TCliArgs& Args) {
         const TCurrentCalc calc(store.Time.data(), store.Analog[c], cfg.freq);
         TPhasorRowInput row;
         row.ch_id = cfg.AnalogChenel[c].ch_id;
+        row.Units = cfg.AnalogChenel[c].uu.trimmed();
+        row.Kind = PhasorKind(row.Units, row.ch_id);
         row.Sample = ReadPhasorSample(calc, store.Analog[c], p);
         row.AngelView = view;
         row.UseCurentValue = useCurentValue;

@@ -1,32 +1,39 @@
 // wavelook-cli render: the record's charts composed into pages as the print dialog composes them, without a
-// window: a PDF with every page, or one PNG per page.
+// window: a PDF with every page, or one PNG per page, and on request where each chart went.
 //
-// The charts are the program's own views, built by the record's document exactly as the oscillogram window
-// builds them (into panels of an offscreen window of the same layout), so this command needs widgets: it
-// alone starts a QApplication, on the offscreen platform.
+// The charts are the ones the oscillogram window shows (charts/core), made over the record read as the
+// program reads it and with its template applied through the same code as `template`; nothing here needs
+// a widget. Text is drawn through Qt's GUI layer, on the offscreen platform.
 
-#include "UComTrade.h"
+#include "uAChart.h"
+#include "uChartLook.h"
 #include "uCliCommon.h"
-#include "uDm.h"
+#include "uColors.h"
+#include "uConfigFile.h"
+#include "uDChart.h"
 #include "uFormat.h"
 #include "uIniFile.h"
+#include "uLableStrip.h"
 #include "uPrintPages.h"
-#include "uTimeLable.h"
-#include "uTimeLables.h"
+#include "uStoreViews.h"
+#include "uTamplate.h"
+#include "uTimeStrip.h"
+#include "uValueRanges.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -36,12 +43,7 @@ constexpr int DefaultWidth = 1200;
 constexpr int MinWidth = 400;
 constexpr int MaxWidth = 10000;
 constexpr int MaxMargin = 300;
-// Beside the time axis the oscillogram window keeps a right padding of this many pixels, and the channel
-// lists keep the same room (padding or scroll bar), so every chart is the window's width less it.
-constexpr int RightPadding = 16;
-// The window's time axis panel and its stored frame heights, with their defaults.
-constexpr int TimeLinePanelHeight = 90;
-const QString OscilSection = QStringLiteral("AllOscillForm");
+constexpr int MaxLables = 6;
 
 struct TLabelSpan {
     double Left, Right;
@@ -76,10 +78,16 @@ std::vector<TLabelSpan> LabelsOption(const QString& Text) {
         }
         spans.push_back({values[0], values[1]});
     }
-    if (spans.size() > static_cast<std::size_t>(TTimeLableList::MaxLables))
-        throw Exception(
-            QStringLiteral("Временных меток может быть не более %1.").arg(TTimeLableList::MaxLables));
+    if (spans.size() > static_cast<std::size_t>(MaxLables))
+        throw Exception(QStringLiteral("Временных меток может быть не более %1.").arg(MaxLables));
     return spans;
+}
+
+TRangeMode ScaleOption(const QString& Text) {
+    if (Text == QLatin1String("common")) return TRangeMode::Common;
+    if (Text == QLatin1String("units")) return TRangeMode::Units;
+    if (Text == QLatin1String("channel")) return TRangeMode::Channel;
+    throw EUsage();
 }
 
 // "page.png" -> "page-3.png".
@@ -92,8 +100,8 @@ QString PageFileName(const QString& Out, int Page) {
                : info.path() + QLatin1Char('/') + name;
 }
 
-// Qt's notes about the offscreen platform (no runtime folder, no window hints) are none of the user's
-// business; only failures reach standard error.
+// Qt's notes about the offscreen platform (no runtime folder) are none of the user's business; only
+// failures reach standard error.
 void QuietMessages(QtMsgType Type, const QMessageLogContext&, const QString& Message) {
     if (Type == QtCriticalMsg || Type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", Message.toUtf8().constData());
@@ -103,102 +111,229 @@ void QuietMessages(QtMsgType Type, const QMessageLogContext&, const QString& Mes
     throw Exception(QStringLiteral("Не удалось записать файл «%1».").arg(File));
 }
 
-QWidget* Panel(QWidget* Parent, QVBoxLayout* Layout, int Stretch) {
-    auto* panel = new QWidget(Parent);
-    Layout->addWidget(panel, Stretch);
-    return panel;
+std::unique_ptr<TMeasureSeries> CopyOf(const TMeasureSeries& Series) {
+    auto copy = std::make_unique<TMeasureSeries>();
+    for (auto kind : {&TMeasureSeries::SCurrent1, &TMeasureSeries::SCurrent2, &TMeasureSeries::SCurrent3,
+                      &TMeasureSeries::SCurrent5, &TMeasureSeries::SAngle}) {
+        const TColumnBuffer<double>& from = Series.*kind;
+        TColumnBuffer<double> to(from.size());
+        std::copy(from.data(), from.data() + from.size(), to.data());
+        (*copy).*kind = std::move(to);
+    }
+    return copy;
 }
 
-// The record's views, laid out as the oscillogram window lays them out with charts Width pixels wide.
-class TOffscreenOscil {
+// One chart made here, without a window.
+struct TMadeChart {
+    QString Kind;
+    QString ChId;
+    bool Visible = true;
+    std::unique_ptr<TCustomChart> Chart;
+};
+
+// The record's charts as the oscillogram window makes them with its charts Width pixels wide: the time
+// strip, the analog charts (computed ones after the record's), the digital strips and the time labels.
+class TRecordCharts {
 public:
-    TOffscreenOscil(const TCliArgs& Args, int Width) {
-        fWindow.setAttribute(Qt::WA_DontShowOnScreen);
-        auto* layout = new QVBoxLayout(&fWindow);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        pnlTimeLabel = Panel(&fWindow, layout, 0);
-        pnlTimeLabel->hide();
-        pnlA = Panel(&fWindow, layout, 1);
-        pnlD = Panel(&fWindow, layout, 1);
-        pnlTimeLine = Panel(&fWindow, layout, 0);
-        pnlTimeLine->setFixedHeight(TimeLinePanelHeight);
-        pnlTimeLine->setContentsMargins(0, 0, RightPadding, 0);
-        fWindow.resize(Width + RightPadding, 900);
+    TRecordCharts(const TCfgFile& Cfg, const TSampleStore& Store, TStoreViews& Views, int Width,
+                  const TChartLook& Look)
+        : fStore(Store) {
+        const QColor background = QGuiApplication::palette().color(QPalette::Window);
+        auto make = [&](const QString& Kind, const QString& ChId, int Height) {
+            fCharts.push_back({Kind, ChId, true, std::make_unique<TCustomChart>()});
+            fCharts.back().Chart->SetSize(Width, Height);
+            return fCharts.back().Chart.get();
+        };
 
-        fComTrade = std::make_unique<TComTrade>();
-        if (!fComTrade->ChekFile(Args.File, Args.Extended))
-            throw Exception(QStringLiteral(
-                "Ошибка открытия файла. Файла с таким именем и расширение .dat или .cfg не существует."));
-        const QFileInfo info(Args.File);
-        fComTrade->LoadCfgFile(info.path() + QLatin1Char('/') + info.completeBaseName() +
-                                   QStringLiteral(".cfg"),
-                               Args.LoadOptions());
+        fStripChart = make(QStringLiteral("time"), QString(), TTimeStrip::StripHeight);
+        fStrip = std::make_unique<TTimeStrip>(&fOwner, fStripChart);
+        TRateTime rate;
+        if (Cfg.Extended)
+            rate.CreateRateSegments(Cfg);
+        else
+            rate.CreateTimeLine(Cfg.nrates, Cfg.samp, Cfg.timemult, Cfg.dt_First, Cfg.dt_Trigger);
+        fStrip->PlaceTrigger(rate);
+        fStrip->AfterAllDataLoad(Store, rate.FirstTime());
+        TChartAxis* axis = fStripChart->BottomAxis();
 
-        // The heights the window would give new frames: its stored values, read and never written.
-        const TIniFile settings(Tdm::ConfigFileName());
-        const int aHeight = settings.ReadInteger(OscilSection, QStringLiteral("AFrameGeight"), 100);
-        const int dHeight = settings.ReadInteger(OscilSection, QStringLiteral("DFrameGeight"), 12);
-
-        QEventLoop loop;
-        bool done = false;
-        QString error;
-        fComTrade->CreateCharts(pnlTimeLine, pnlA, pnlD, {}, aHeight, dHeight, [&](const QString& Error) {
-            error = Error;
-            done = true;
-            loop.quit();
-        });
-        if (!done) loop.exec();
-        if (!error.isEmpty()) throw Exception(error);
-        fWindow.show();
-        Settle();
-    }
-
-    ~TOffscreenOscil() {
-        // The document goes first: its tools and workers before the views they refer to.
-        fComTrade.reset();
-    }
-
-    // Time labels over the given spans, each applied as the label's edit dialog applies typed values.
-    void AddLabels(const std::vector<TLabelSpan>& Spans) {
-        if (Spans.empty()) return;
-        TTimeLableList* list = CreateTimeLables(*fComTrade, pnlTimeLabel);
-        if (!list) return;
-        pnlTimeLabel->show();
-        for (const TLabelSpan& span : Spans) {
-            TTimeLable* label = list->AddNewTimeLable();
-            if (!label) break;
-            label->LineRigth->SetValue(span.Right);
-            label->LineLeft->SetValue(span.Left);
-            label->ApplyEdit();
+        // A frame's chart is the frame less its resize handle; computed charts take the top frame's height.
+        const int analogHeight = std::max(TAChart::MinHeight, Look.AFrameHeight) - TAChart::ResizeStrip;
+        for (int i = 0; i < Views.Count(); ++i) {
+            const TAnalog& info = Views.Info(i);
+            TCustomChart* chart = make(QStringLiteral("analog"), info.ch_id, analogHeight);
+            fCharts.back().Visible = Views.Visible(i);
+            auto view = std::make_unique<TAChart>(&fOwner, chart);
+            view->Init(axis, info, Cfg.freq);
+            if (const TComputedChart* computed = Views.Computed(i)) {
+                view->SetColumn(Store, computed->Column);
+                // A computed chart keeps the angles its formula gave, as the window's frame does.
+                fMeasures.push_back(CopyOf(computed->Measure));
+                view->BindMeasureSeries(*fMeasures.back());
+            } else if (static_cast<std::size_t>(i) < Store.Analog.size()) {
+                view->SetColumn(Store, Store.Analog[static_cast<std::size_t>(i)]);
+            }
+            fAnalog.push_back(std::move(view));
         }
-        pnlTimeLabel->setFixedHeight(list->TotalH() + TTimeLableList::PanelExtra);
-        Settle();
+        ApplyRanges(Look.Mode);
+
+        const TDigitalViewList& digital = Views.Digital();
+        int strip = 0;
+        for (std::size_t i = 0; i < Cfg.DigitalChanal.size(); ++i) {
+            const TDigital& info = Cfg.DigitalChanal[i];
+            if (!HasDigitalStrip(info.ch_id)) continue;
+            TCustomChart* chart = make(QStringLiteral("digital"), info.ch_id, std::max(1, Look.DFrameHeight));
+            fCharts.back().Visible = strip < digital.Count() && digital.Visible(strip);
+            ++strip;
+            auto view = std::make_unique<TDChart>(&fOwner, chart, background);
+            view->Init(axis);
+            view->SetInfo(info);
+            if (i < Store.Digital.size()) view->LoadColumn(Store, Store.Digital[i]);
+            view->chtResize();
+            fDigital.push_back(std::move(view));
+        }
+
+        // The cursor on the sample nearest to the trigger, as the window puts it after loading.
+        const std::ptrdiff_t row = NearestPoint(Store.Time.data(), Store.Rows(), Store.TimeSorted, 0.0,
+                                                axis->Minimum(), axis->Maximum());
+        if (row >= 0) {
+            const double time = Store.Time[static_cast<std::size_t>(row)] / 1000.0;
+            fStrip->Cursor->SetValue(time);
+            for (const auto& view : fAnalog) view->SetCursor(static_cast<int>(row));
+            for (const auto& view : fDigital) view->Cursor->SetValue(time);
+        }
+        fBackground = background;
+        fWidth = Width;
     }
 
-    TPrintSource Source() const {
-        QList<TChart*> labels;
-        if (const TTimeLableList* list = TimeLables(fComTrade.get()))
-            for (TTimeLable* label : list->List) labels.append(label->cht);
-        return PrintSourceOf(fComTrade->AFrameList(), fComTrade->DFrameList(), fComTrade->TimeLine(), labels,
-                             fComTrade->CfgFile());
+    // Time labels over the given spans, each applied as the label's edit dialog applies typed values, with
+    // a copy of its lines in every chart.
+    void AddLabels(const std::vector<TLabelSpan>& Spans) {
+        TColorArray pool = DefaultColorPalette();
+        const TChartAxis* axis = fStripChart->BottomAxis();
+        const double start = axis->Minimum(), end = axis->Maximum();
+        auto nearest = [this](double Time, double& Nearest) {
+            const double inf = std::numeric_limits<double>::infinity();
+            const std::ptrdiff_t i =
+                NearestPoint(fStore.Time.data(), fStore.Rows(), fStore.TimeSorted, Time, -inf, inf);
+            if (i < 0) return false;
+            Nearest = fStore.Time[static_cast<std::size_t>(i)] / 1000.0;
+            return true;
+        };
+        for (std::size_t n = 0; n < Spans.size(); ++n) {
+            fCharts.push_back({QStringLiteral("label"), QString(), true, std::make_unique<TCustomChart>()});
+            TCustomChart* chart = fCharts.back().Chart.get();
+            chart->SetSize(fWidth, TLableStrip::StripHeight);
+            auto label = std::make_unique<TLableStrip>(&fOwner, chart, fBackground);
+            // Colours are handed out from the end of the palette, as the window's pool does.
+            if (pool.empty()) pool = DefaultColorPalette();
+            const TColor color = pool.empty() ? clBlack : pool.back();
+            if (!pool.empty()) pool.pop_back();
+            label->InitStrip(*fStrip, color);
+            for (const auto& view : fAnalog) label->AddTimeLabelToCht(view->Chart());
+            for (const auto& view : fDigital) label->AddTimeLabelToCht(view->Chart());
+            label->AddTimeLabelToCht(fStripChart);
+            label->LineRigth->SetValue(Spans[n].Right);
+            label->LineLeft->SetValue(Spans[n].Left);
+            label->LineLeft->SetValue(
+                label->SnappedValue(label->LineLeft->Value(), true, nearest, start, end));
+            label->LineRigth->SetValue(
+                label->SnappedValue(label->LineRigth->Value(), false, nearest, start, end));
+            label->PropagateLeft();
+            label->PropagateRigth();
+            fLabels.push_back(std::move(label));
+        }
     }
 
-    const TCfgFile& Cfg() const { return fComTrade->CfgFile(); }
+    // The source the page composer prints: labels, analog and digital charts in display order (those
+    // hidden on screen too, as the print dialog prints them), the time strip.
+    TPrintSource Source(const TCfgFile& Cfg) const {
+        TPrintSource source;
+        for (const auto& label : fLabels) source.Labels.append(label->Chart());
+        for (const auto& view : fAnalog) source.Analog.append(view->Chart());
+        for (const auto& view : fDigital) source.Digital.append(view->Chart());
+        source.TimeStrip = fStripChart;
+        source.SetHeading(Cfg);
+        return source;
+    }
+
+    const TMadeChart* Made(const TCustomChart* Chart) const {
+        for (const TMadeChart& m : fCharts)
+            if (m.Chart.get() == Chart) return &m;
+        return nullptr;
+    }
 
 private:
-    // Layouts and the scroll-padding rule run through the event loop.
-    static void Settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // Every analog chart to its group's full range, the groups as the window's range mode makes them.
+    void ApplyRanges(TRangeMode Mode) {
+        std::vector<QString> units;
+        std::vector<TValueExtremes> extremes;
+        for (const auto& view : fAnalog) {
+            units.push_back(UnitsOf(view->Info));
+            TValueExtremes e;
+            view->GetYMinMax(e.Min, e.Max);
+            extremes.push_back(e);
+        }
+        const std::vector<int> groups = RangeGroups(Mode, units);
+        const std::vector<TValueRange> ranges = GroupRanges(groups, extremes);
+        for (std::size_t i = 0; i < fAnalog.size(); ++i) {
+            const TValueRange& r = ranges[static_cast<std::size_t>(groups[i])];
+            fAnalog[i]->SetYMinMax(r.Min, r.Max);
+        }
     }
 
-    QWidget fWindow;
-    QWidget* pnlTimeLabel;
-    QWidget* pnlA;
-    QWidget* pnlD;
-    QWidget* pnlTimeLine;
-    std::unique_ptr<TComTrade> fComTrade;
+    const TSampleStore& fStore;
+    // Owns the series and tools of every chart; declared before the charts, so it goes after them.
+    QObject fOwner;
+    std::vector<TMadeChart> fCharts;
+    TCustomChart* fStripChart = nullptr;
+    std::unique_ptr<TTimeStrip> fStrip;
+    std::vector<std::unique_ptr<TMeasureSeries>> fMeasures;
+    std::vector<std::unique_ptr<TAChart>> fAnalog;
+    std::vector<std::unique_ptr<TDChart>> fDigital;
+    std::vector<std::unique_ptr<TLableStrip>> fLabels;
+    QColor fBackground;
+    int fWidth = 0;
 };
+
+// Where every chart went: kind, channel name, page (from 1), rectangle in page pixels and, for an analog
+// chart, its value range.
+void WriteLayout(TJsonWriter& Json, const QList<TComposedPage>& Pages, const TRecordCharts& Charts) {
+    Json.BeginArray("charts");
+    for (qsizetype page = 0; page < Pages.size(); ++page)
+        for (const TPlacedChart& placed : Pages[page].Charts) {
+            const TMadeChart* made = Charts.Made(placed.Chart);
+            Json.BeginObject();
+            Json.String("kind", made ? made->Kind : QString());
+            if (made && !made->ChId.isNull())
+                Json.String("ch_id", made->ChId);
+            else
+                Json.Null("ch_id");
+            Json.Bool("visible", made ? made->Visible : true);
+            Json.Integer("page", page + 1);
+            Json.BeginArray("rect");
+            for (int v : {placed.Rect.x(), placed.Rect.y(), placed.Rect.width(), placed.Rect.height()})
+                Json.Integer(nullptr, v);
+            Json.EndArray();
+            if (made && made->Kind == QLatin1String("analog")) {
+                Json.Number("y_min", placed.Chart->LeftAxis()->Minimum());
+                Json.Number("y_max", placed.Chart->LeftAxis()->Maximum());
+            } else {
+                Json.Null("y_min");
+                Json.Null("y_max");
+            }
+            Json.EndObject();
+        }
+    Json.EndArray();
+}
+
+QList<TComposedPage> ComposeAll(TPageComposer& Composer, const QRect& PrintRect, const QPaintDevice* Device) {
+    QList<TComposedPage> pages;
+    for (int index = 0;; ++index) {
+        pages.append(Composer.ComposePage(index, PrintRect, Device));
+        if (!pages.last().NeedMorePages) break;
+    }
+    return pages;
+}
 
 QStringList RenderPdf(TPageComposer& Composer, const QString& Out, const QPageLayout& Page,
                       const QRect& PrintRect, const QString& Title, int& Pages) {
@@ -217,18 +352,22 @@ QStringList RenderPdf(TPageComposer& Composer, const QString& Out, const QPageLa
     return {Out};
 }
 
+QImage PageImage(const QPageLayout& Page) {
+    QImage image(Page.fullRectPixels(NDefaultPage::Dpi).size(), QImage::Format_RGB32);
+    const int dotsPerMeter = static_cast<int>(std::lround(NDefaultPage::Dpi / 0.0254));
+    // Fonts given in points take their size on paper from the page's resolution.
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    return image;
+}
+
 QStringList RenderPng(TPageComposer& Composer, const QString& Out, const QPageLayout& Page,
                       const QRect& PrintRect, int& Pages) {
-    const QSize size = Page.fullRectPixels(NDefaultPage::Dpi).size();
-    const int dotsPerMeter = static_cast<int>(std::lround(NDefaultPage::Dpi / 0.0254));
     QStringList files;
     bool more = true;
     for (int index = 0; more; ++index) {
-        QImage image(size, QImage::Format_RGB32);
-        // Fonts given in points take their size on paper from the page's resolution.
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        image.fill(Qt::white);
+        QImage image = PageImage(Page);
         {
             QPainter painter(&image);
             more = Composer.previewAddPage(index, painter, PrintRect);
@@ -244,10 +383,18 @@ QStringList RenderPng(TPageComposer& Composer, const QString& Out, const QPageLa
     return files;
 }
 
+void WriteFile(const QString& Name, const QByteArray& Text) {
+    QSaveFile file(Name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Text) != Text.size() || !file.commit())
+        WriteFailed(Name);
+}
+
 int Render(const TCliArgs& Args) {
     const QString out = Args.Value(QStringLiteral("out"));
     const QString suffix = QFileInfo(out).suffix().toLower();
-    if (out.isEmpty() || (suffix != QLatin1String("pdf") && suffix != QLatin1String("png"))) throw EUsage();
+    if (out.isEmpty() ||
+        (suffix != QLatin1String("pdf") && suffix != QLatin1String("png") && suffix != QLatin1String("json")))
+        throw EUsage();
     const int width = Args.Has(QStringLiteral("width"))
                           ? IntOption(Args.Value(QStringLiteral("width")), MinWidth, MaxWidth)
                           : DefaultWidth;
@@ -262,6 +409,9 @@ int Render(const TCliArgs& Args) {
     const std::vector<TLabelSpan> labels = Args.Has(QStringLiteral("labels"))
                                                ? LabelsOption(Args.Value(QStringLiteral("labels")))
                                                : std::vector<TLabelSpan>();
+    // Checked before the program's settings are read, so a wrong value fails first.
+    const bool hasScale = Args.Has(QStringLiteral("scale"));
+    const TRangeMode scale = hasScale ? ScaleOption(Args.Value(QStringLiteral("scale"))) : TRangeMode::Common;
 
     static char program[] = "wavelook-cli";
     static char platformOption[] = "-platform";
@@ -269,41 +419,80 @@ int Render(const TCliArgs& Args) {
     static char* argv[] = {program, platformOption, platform, nullptr};
     static int argc = 3;
     qInstallMessageHandler(QuietMessages);
-    QApplication app(argc, argv);
-    // The settings file of the program, where the stored frame heights are read.
+    QGuiApplication app(argc, argv);
+    // The settings file of the program, where the windows' stored look is read.
     QCoreApplication::setApplicationName(QStringLiteral("Wavelook"));
+    TChartLook look = ReadChartLook(TIniFile(ConfigFilePath()));
+    if (hasScale) look.Mode = scale;
+    SetRoundReadings(look.Round);
 
-    TOffscreenOscil oscil(Args, width);
-    oscil.AddLabels(labels);
-    const TPrintSource source = oscil.Source();
+    TCfgFile cfg;
+    TSampleStore store;
+    LoadRecord(Args, true, cfg, store);
+    TStoreViews views(cfg, store);
+    // The record's template as the window applies it after loading: saved computed charts, then the saved
+    // visibility. Its messages are the window's boxes; here they only cost the charts they name.
+    QString basePath;
+    ChekFile(Args.File, basePath);
+    std::unique_ptr<TTamplate> tamplate;
+    if (!Args.Has(QStringLiteral("no-template"))) {
+        tamplate = std::make_unique<TTamplate>(basePath);
+        tamplate->fAFrameList = &views;
+        tamplate->fDFrameList = &views.Digital();
+        tamplate->fAddNewCht = [&views](const TAnalog& Analog) { return views.AddNewChtFrame(Analog); };
+        tamplate->OnMessage = [](const TChartMessage&) {};
+        tamplate->CreateSavedChart();
+        tamplate->LoadAnalogChanelView();
+        tamplate->LoadDiscretChanelView();
+    }
+
+    TRecordCharts charts(cfg, store, views, width, look);
+    charts.AddLabels(labels);
+    const TPrintSource source = charts.Source(cfg);
     TPageComposer composer(&source);
     composer.Caption = Args.Has(QStringLiteral("caption"));
 
     int pages = 0;
-    const QStringList files = suffix == QLatin1String("pdf")
-                                  ? RenderPdf(composer, out, page, printRect,
-                                              QStringLiteral("Осцилограмма ") + oscil.Cfg().rec_dev_id, pages)
-                                  : RenderPng(composer, out, page, printRect, pages);
+    QStringList files;
+    QList<TComposedPage> layout;
+    const bool wantLayout = suffix == QLatin1String("json") || Args.Has(QStringLiteral("layout"));
+    if (wantLayout) {
+        const QImage device = PageImage(page);
+        layout = ComposeAll(composer, printRect, &device);
+    }
+    if (suffix == QLatin1String("pdf"))
+        files = RenderPdf(composer, out, page, printRect, QStringLiteral("Осцилограмма ") + cfg.rec_dev_id,
+                          pages);
+    else if (suffix == QLatin1String("png"))
+        files = RenderPng(composer, out, page, printRect, pages);
+    else
+        pages = static_cast<int>(layout.size());
+
     TJsonWriter json;
     json.BeginObject();
     json.Integer("pages", pages);
-    json.BeginArray("files");
-    for (const QString& file : files) json.String(nullptr, file);
-    json.EndArray();
+    if (suffix != QLatin1String("json")) {
+        json.BeginArray("files");
+        for (const QString& file : files) json.String(nullptr, file);
+        json.EndArray();
+    }
+    if (wantLayout) WriteLayout(json, layout, charts);
     json.EndObject();
+    if (suffix == QLatin1String("json")) WriteFile(out, QByteArray(json.Text().data(), json.Text().size()));
     WriteJson(json);
     return 0;
 }
 
-const TCliRegistrar
-    Registrar({.Name = QStringLiteral("render"),
-               .Usage = QStringLiteral("render ФАЙЛ --out ВЫХОД.pdf|ВЫХОД.png [--caption] [--width ПИКС] "
-                                       "[--margins Л,В,П,Н] [--labels T1:T2,...] [--encoding windows|cp866]"),
-               .ValueOptions = {QStringLiteral("out"), QStringLiteral("width"), QStringLiteral("margins"),
-                                QStringLiteral("labels")},
-               .FlagOptions = {QStringLiteral("caption")},
-               .TakesFile = true,
-               .Order = 30,
-               .Run = Render});
+const TCliRegistrar Registrar(
+    {.Name = QStringLiteral("render"),
+     .Usage = QStringLiteral("render ФАЙЛ --out ВЫХОД.pdf|ВЫХОД.png|ВЫХОД.json [--layout] [--caption] "
+                             "[--width ПИКС] [--margins Л,В,П,Н] [--labels T1:T2,...] "
+                             "[--scale common|units|channel] [--no-template] [--encoding windows|cp866]"),
+     .ValueOptions = {QStringLiteral("out"), QStringLiteral("width"), QStringLiteral("margins"),
+                      QStringLiteral("labels"), QStringLiteral("scale")},
+     .FlagOptions = {QStringLiteral("caption"), QStringLiteral("layout"), QStringLiteral("no-template")},
+     .TakesFile = true,
+     .Order = 30,
+     .Run = Render});
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -104,6 +106,7 @@ void TComTrade::CreateCharts(QWidget* ParentTimeLine, QWidget* ParentAFrame, QWi
         fAFrameList = new TAFrameList(ParentAFrame);
         fAFrameList->AddCharts(fCfgFile.AnalogChenel, fTimeLine->cht->BottomAxis(), fCfgFile.freq, click,
                                AFrameHeght);
+        fAFrameList->OnXRange = [this](double Min, double Max) { fTimeLine->SetArea(Min, Max); };
         Place(fAFrameList, ParentAFrame);
     });
     Guarded(QStringLiteral("Ошибка создания дискретных графиков. "), [&] {
@@ -202,6 +205,32 @@ void TComTrade::SetCursor(int Index) {
     Q_EMIT CursorChanged(Index);
 }
 
+void TComTrade::MoveCursorTo(int Index) {
+    if (!fTimeLine || !fLoaded || fStore.Rows() == 0) return;
+    const int last = static_cast<int>(std::min<std::size_t>(fStore.Rows() - 1, INT32_MAX));
+    Index = std::clamp(Index, 0, last);
+    fTimeLine->ShowTime(fStore.Time[static_cast<std::size_t>(Index)] / 1000.0);
+    SetCursor(Index);
+}
+
+void TComTrade::MoveCursorBy(int Samples) {
+    if (fCursor >= 0)
+        MoveCursorTo(
+            static_cast<int>(std::clamp<std::int64_t>(std::int64_t(fCursor) + Samples, 0, INT32_MAX)));
+}
+
+void TComTrade::MoveCursorByPeriods(int Periods) {
+    if (fCursor < 0 || Periods == 0) return;
+    if (!(fCfgFile.freq > 0)) return MoveCursorBy(Periods);
+    // The row nearest to the time a whole number of periods away: rows need not be evenly spaced.
+    const double target =
+        fStore.Time[static_cast<std::size_t>(fCursor)] / 1000.0 + Periods * 1000.0 / fCfgFile.freq;
+    double nearest = 0.0;
+    const int index = fTimeLine->GetTotalNerestPoint(target, nearest);
+    if (index < 0 || index == fCursor) return MoveCursorBy(Periods > 0 ? 1 : -1);
+    MoveCursorTo(index);
+}
+
 void TComTrade::TimeLineXZoom() {
     if (fAFrameList)
         for (TAFrame1* frame : fAFrameList->ChtList) frame->cht->Invalidate();
@@ -283,8 +312,8 @@ TAFrame1* TComTrade::AddNewChtFrame(const TAnalog& Analog) {
     const TChtClickEvent click = [this](TChart* Sender, const QPoint& Pos) { ChtClick(Sender, Pos); };
     fAFrameList->AddCharts({Analog}, fTimeLine->cht->BottomAxis(), fCfgFile.freq, click, height);
     TAFrame1* frame = fAFrameList->ChtList.last();
-    // Every analog chart shows the common value range, the new one too.
-    fAFrameList->SetYMinMaxCht(fAFrameList->fMin, fAFrameList->fMax);
+    // The new chart shows its group's range, the common one unless ranges go by units or by chart.
+    fAFrameList->ApplyRanges();
     auto channel = std::make_unique<TComputedChannel>();
     channel->Frame = frame;
     frame->SetColumn(fStore, channel->Column);

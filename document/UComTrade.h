@@ -61,6 +61,12 @@ public:
     void ChtClick(TChart* Sender, const QPoint& Pos);
     // Moves every cursor to sample Index.
     void SetCursor(int Index);
+    // The cursor keys, as a click: the cursor to row Index (clamped to the record), Samples rows on, or
+    // Periods periods of the nominal frequency on (one row at least; one row without a nominal frequency).
+    // The visible window follows a cursor that leaves it.
+    void MoveCursorTo(int Index);
+    void MoveCursorBy(int Samples);
+    void MoveCursorByPeriods(int Periods);
     // The visible time window changed: repaint every channel chart.
     void TimeLineXZoom();
 

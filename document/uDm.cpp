@@ -1,16 +1,15 @@
 #include "uDm.h"
 
-#include "uScrollPadding.h"
-
+#include "uConfigFile.h"
 #include "uEdgelinePanel.h"
 #include "uGlobal.h"
+#include "uScrollPadding.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 
 namespace {
 
@@ -59,18 +58,7 @@ Tdm::~Tdm() {
 }
 
 QString Tdm::ConfigFileName() {
-    const QString name = QStringLiteral("Config.ini");
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    const QFileInfo folder(QCoreApplication::applicationDirPath());
-    const QFileInfo file(beside);
-    // An installed program (bin/ of a prefix whose share/wavelook/ holds its data) never writes beside
-    // itself, even where it could (run by root): that folder belongs to the system's packages.
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    const bool installed = programDir.dirName() == QLatin1String("bin") &&
-                           QFileInfo(programDir.filePath(QStringLiteral("../share/wavelook"))).isDir();
-    if (!installed && folder.isDir() && folder.isWritable() && (!file.exists() || file.isWritable()))
-        return beside;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(name);
+    return ConfigFilePath();
 }
 
 bool Tdm::SaveSettings() {
@@ -89,15 +77,4 @@ QString Tdm::StringDynArrToString(const QStringList& StringArr, const QString& D
 
 void Tdm::SetScrollPadding(QScrollArea* Sender) {
     ::SetScrollPadding(Sender);
-}
-
-QColor ColorToQColor(TColor Color) {
-    return QColor(static_cast<int>(Color & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
-                  static_cast<int>((Color >> 16) & 0xFF));
-}
-
-TColor QColorToColor(const QColor& Color) {
-    const QColor c = Color.toRgb();
-    return static_cast<TColor>(c.red()) | static_cast<TColor>(c.green()) << 8 |
-           static_cast<TColor>(c.blue()) << 16;
 }

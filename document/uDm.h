@@ -3,6 +3,7 @@
 // goes through, loads the two colour palettes at start and writes them, with the file, at the end.
 // Created before the main window and destroyed after it; dm() reaches it from everywhere.
 
+#include "uChartColors.h"
 #include "uColors.h"
 #include "uFormStorage.h"
 #include "uIniFile.h"
@@ -55,6 +56,3 @@ private:
 
 // The settings module of the run; nullptr before it is created and after it is gone.
 Tdm* dm();
-
-QColor ColorToQColor(TColor Color);
-TColor QColorToColor(const QColor& Color);

@@ -3,10 +3,12 @@
 #include "UComTrade.h"
 #include "uAFrameList.h"
 #include "uAbout.h"
+#include "uChartLook.h"
 #include "uDm.h"
 #include "uEdgelinePanel.h"
 #include "uEncodingHint.h"
 #include "uFormStorage.h"
+#include "uFormat.h"
 #include "uMessages.h"
 #include "uRecentFiles.h"
 #include "uRecord.h"
@@ -15,6 +17,7 @@
 #include "ufrmOscil.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -104,11 +107,17 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     CreateMenus();
     CreateToolBar();
     CreateExtendedReading();
+    CreateViewOptions();
+    CreateWindowMenu();
 
     FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this);
     // Before the selector: the encodings it offers depend on the mode.
     FrmStoreg->AddStoredProp(QStringLiteral("actExtendedReading.Checked"));
     FrmStoreg->AddStoredProp(QStringLiteral("cbbCharPage.ItemIndex"));
+    FrmStoreg->AddStoredProp(NChartLook::RoundReadings);
+    FrmStoreg->AddStoredProp(
+        NChartLook::RangeMode, [this] { return QVariant(static_cast<int>(RangeMode())); },
+        [this](const QVariant& Value) { SetRangeMode(RangeModeOf(Value.toInt())); });
     // Before the restore, which takes the normal geometry to keep from the window as it stands then.
     if (dm() && !FrmStoreg->PlacementStored()) FirstRunPlacement(this);
     if (dm()) FrmStoreg->RestoreFormPlacement();
@@ -283,6 +292,14 @@ void TfrmMain::FillWindowMenu(QMenu* Menu) {
     Menu->addActions({actAChanelView, actDChanelView});
     Menu->addSeparator();
     Menu->addAction(actChanelView);
+    if (actRoundReadings) {
+        Menu->addSeparator();
+        Menu->addAction(actRoundReadings);
+    }
+    AddWindowList(Menu);
+}
+
+void TfrmMain::AddWindowList(QMenu* Menu) {
     const QList<QMdiSubWindow*> windows = fMdiArea->subWindowList();
     if (!windows.isEmpty()) Menu->addSeparator();
     int n = 0;
@@ -378,6 +395,11 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName, TEncoding Encoding) {
     auto* oscil = new TfrmOscil;
     QMdiSubWindow* sub = fMdiArea->addSubWindow(oscil);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+F4 is the main window's "Закрыть" wherever the keyboard is; the window's own menu would make
+    // the key ambiguous.
+    if (QMenu* system = sub->systemMenu())
+        for (QAction* a : system->actions())
+            if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) a->setShortcuts({});
     sub->resize(oscil->size() + QSize(16, 40));
     sub->setWindowIcon(QIcon(QStringLiteral(":/icons/analog.svg")));
     const bool firstRun = dm() && !oscil->FrmStoreg->PlacementStored();
@@ -395,6 +417,9 @@ TfrmOscil* TfrmMain::OpenFile(const QString& FileName, TEncoding Encoding) {
             [this, oscil, FileName](const QString& Error) { RecordLoaded(oscil, FileName, Error); });
     Q_EMIT OscilCreated(oscil);
     oscil->LoadComTradeFile(FileName, TLoadOptions(Encoding, extended));
+    // The charts exist now and take their rows later: grouped by the window's choice from the start.
+    if (oscil->ComTrade)
+        if (TAFrameList* list = oscil->ComTrade->AFrameList()) list->SetRangeMode(RangeMode());
     return oscil;
 }
 
@@ -544,7 +569,123 @@ void TfrmMain::RecordLoaded(TfrmOscil* Oscil, const QString& FileName, const QSt
         TRecentFiles(dm()->IniFile).Add(FileName, Oscil->Encoding());
         FillRecentMenu();
     }
+    if (Error.isEmpty()) ShowRangeHint(Oscil);
     UpdateEncodingHint();
+}
+
+void TfrmMain::ShowRangeHint(TfrmOscil* Oscil) {
+    if (RangeMode() != TRangeMode::Common || !Oscil->ComTrade) return;
+    std::vector<QString> units;
+    for (const TAnalog& a : Oscil->ComTrade->CfgFile().AnalogChenel) units.push_back(a.uu.trimmed());
+    if (UnitCount(units) < 2) return;
+    // Said once, as a passing message; the choice stays the user's.
+    statusBar()->showMessage(
+        QStringLiteral(
+            "Каналы записи измерены в разных единицах; у каждой единицы свой диапазон: «Масштаб» → "
+            "«%1».")
+            .arg(actRangeUnits->text()),
+        30000);
+}
+
+void TfrmMain::CreateViewOptions() {
+    actRangeCommon = MakeAction("actRangeCommon", "Общий диапазон",
+                                "Один диапазон значений у всех аналоговых графиков", QString(), QString());
+    actRangeUnits =
+        MakeAction("actRangeUnits", "Диапазон по единицам измерения",
+                   "Общий диапазон у графиков с одинаковыми единицами измерения", QString(), QString());
+    actRangeChannel = MakeAction("actRangeChannel", "Диапазон каждого канала",
+                                 "Свой диапазон значений у каждого графика", QString(), QString());
+    auto* group = new QActionGroup(this);
+    for (QAction* a : {actRangeCommon, actRangeUnits, actRangeChannel}) {
+        a->setCheckable(true);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] {
+            SetRangeMode(a == actRangeUnits     ? TRangeMode::Units
+                         : a == actRangeChannel ? TRangeMode::Channel
+                                                : TRangeMode::Common);
+        });
+    }
+    actRangeCommon->setChecked(true);
+    for (QAction* menu : menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("Масштаб")) {
+            QAction* x = actXZoomIn;
+            menu->menu()->insertActions(x, {actRangeCommon, actRangeUnits, actRangeChannel});
+            menu->menu()->insertSeparator(x);
+        }
+
+    actRoundReadings =
+        MakeAction("actRoundReadings", "Округлять показания",
+                   "Показания с шестью значащими цифрами, без шума вычислений", QString(), QString());
+    actRoundReadings->setCheckable(true);
+    actRoundReadings->setChecked(RoundReadings());
+    connect(actRoundReadings, &QAction::toggled, this, &TfrmMain::actRoundReadingsExecute);
+}
+
+TRangeMode TfrmMain::RangeMode() const {
+    if (actRangeUnits->isChecked()) return TRangeMode::Units;
+    if (actRangeChannel->isChecked()) return TRangeMode::Channel;
+    return TRangeMode::Common;
+}
+
+void TfrmMain::SetRangeMode(TRangeMode Mode) {
+    (Mode == TRangeMode::Units     ? actRangeUnits
+     : Mode == TRangeMode::Channel ? actRangeChannel
+                                   : actRangeCommon)
+        ->setChecked(true);
+    for (QMdiSubWindow* sub : fMdiArea->subWindowList())
+        if (auto* w = qobject_cast<TfrmOscil*>(sub->widget()); w && w->ComTrade)
+            if (TAFrameList* list = w->ComTrade->AFrameList(); list && list->RangeMode() != Mode)
+                list->SetRangeMode(Mode);
+}
+
+void TfrmMain::actRoundReadingsExecute() {
+    SetRoundReadings(actRoundReadings->isChecked());
+    // Every reading on screen is written anew: the readouts at their cursor, the time texts at repaint.
+    for (QMdiSubWindow* sub : fMdiArea->subWindowList())
+        if (auto* w = qobject_cast<TfrmOscil*>(sub->widget()); w && w->ComTrade && w->Loaded()) {
+            w->ComTrade->SetCursor(w->ComTrade->CursorIndex());
+            w->ComTrade->TimeLineXZoom();
+        }
+}
+
+void TfrmMain::CreateWindowMenu() {
+    actCascade =
+        MakeAction("actCascade", "Каскадом", "Расположить окна осцилограмм каскадом", QString(), QString());
+    actTile =
+        MakeAction("actTile", "Мозаикой", "Расположить окна осцилограмм мозаикой", QString(), QString());
+    actCloseWindow =
+        MakeAction("actCloseWindow", "Закрыть", "Закрыть активное окно осцилограммы", "Ctrl+F4", QString());
+    actNextWindow = MakeAction("actNextWindow", "Следующее окно", "Перейти к следующему окну осцилограммы",
+                               "Ctrl+Tab", QString());
+    actPreviousWindow = MakeAction("actPreviousWindow", "Предыдущее окно",
+                                   "Перейти к предыдущему окну осцилограммы", "Ctrl+Shift+Tab", QString());
+    connect(actCascade, &QAction::triggered, fMdiArea, &QMdiArea::cascadeSubWindows);
+    connect(actTile, &QAction::triggered, fMdiArea, &QMdiArea::tileSubWindows);
+    connect(actCloseWindow, &QAction::triggered, fMdiArea, &QMdiArea::closeActiveSubWindow);
+    connect(actNextWindow, &QAction::triggered, fMdiArea, &QMdiArea::activateNextSubWindow);
+    connect(actPreviousWindow, &QAction::triggered, fMdiArea, &QMdiArea::activatePreviousSubWindow);
+    // The keys work with the menu closed too.
+    addActions({actCloseWindow, actNextWindow, actPreviousWindow});
+    // Before "Справка", which stays the last menu.
+    mnuWindow = new QMenu(QStringLiteral("Окно"), menuBar());
+    const QList<QAction*> menus = menuBar()->actions();
+    menuBar()->insertMenu(menus.isEmpty() ? nullptr : menus.last(), mnuWindow);
+    mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
+    auto enable = [this] {
+        const bool any = !fMdiArea->subWindowList().isEmpty();
+        for (QAction* a : {actCascade, actTile, actCloseWindow, actNextWindow, actPreviousWindow})
+            a->setEnabled(any);
+    };
+    connect(fMdiArea, &QMdiArea::subWindowActivated, this, enable);
+    connect(mnuWindow, &QMenu::aboutToShow, this, [this, enable] {
+        mnuWindow->clear();
+        mnuWindow->addActions({actCascade, actTile});
+        mnuWindow->addSeparator();
+        mnuWindow->addActions({actCloseWindow, actNextWindow, actPreviousWindow});
+        AddWindowList(mnuWindow);
+        enable();
+    });
+    enable();
 }
 
 void TfrmMain::UpdateEncodingHint() {

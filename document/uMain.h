@@ -3,6 +3,7 @@
 // every command.
 
 #include "uComTradeFile.h"
+#include "uValueRanges.h"
 
 #include <QMainWindow>
 
@@ -60,6 +61,19 @@ public:
     QAction *acOpen, *acExit, *actYZoomIn, *actYZoomOut, *actYZoomReset, *actAChanelView, *actDChanelView,
         *actChanelView, *actRoundOscil, *actAddTimeLabel, *actAddCustomSeries, *actPrint, *actXZoomIn,
         *actXZoomOut, *actXZoomReset, *actACht1, *actACht3, *actACht2, *actACht5, *actRoundOscilCurentValue;
+    // "Масштаб": which analog charts share a value range ("Общий диапазон", "Диапазон по единицам
+    // измерения", "Диапазон каждого канала"), for every record; kept with the main window.
+    QAction *actRangeCommon, *actRangeUnits, *actRangeChannel;
+    // "Вид" → "Округлять показания": readings with at most six significant digits (on by default); kept
+    // with the main window.
+    QAction* actRoundReadings = nullptr;
+    // "Окно": cascade and tile the record windows, close the active one (Ctrl+F4), go to the next or the
+    // previous one (Ctrl+Tab, Ctrl+Shift+Tab); then the list of open records.
+    QAction *actCascade, *actTile, *actCloseWindow, *actNextWindow, *actPreviousWindow;
+    QMenu* mnuWindow;
+    TRangeMode RangeMode() const;
+    // Checks the mode's item and applies it to every open record.
+    void SetRangeMode(TRangeMode Mode);
     // Checked: records are opened with extended reading (TLoadOptions::Extended), and the encoding
     // selector offers UTF-8, GBK and ISO-8859-1 too.
     QAction* actExtendedReading;
@@ -110,6 +124,13 @@ private:
     void CheckExtendedReading(const QString& FileName, TEncoding Encoding);
     void StopExtendedCheck();
     void FillWindowMenu(QMenu* Menu);
+    // The open records as items that activate them, after what Menu holds.
+    void AddWindowList(QMenu* Menu);
+    void CreateViewOptions();
+    void CreateWindowMenu();
+    void actRoundReadingsExecute();
+    // After a record with analog channels in more than one unit was read while all share one range.
+    void ShowRangeHint(TfrmOscil* Oscil);
     void RecordLoaded(TfrmOscil* Oscil, const QString& FileName, const QString& Error);
     void UpdateEncodingHint();
 

@@ -6,6 +6,9 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,16 @@ void EnsureTwoThirds(QMdiSubWindow* Sub) {
     Sub->move(x, y);
 }
 
+// A normal window inside its area: no larger than the area and moved in where it stands out.
+void KeepInArea(QMdiSubWindow* Sub) {
+    const QSize room = AreaSize(Sub);
+    if (room.isEmpty() || (Sub->windowState() & Enlarged)) return;
+    const QSize size = Sub->size().boundedTo(room);
+    if (size != Sub->size()) Sub->resize(size);
+    Sub->move(std::clamp(Sub->x(), 0, room.width() - size.width()),
+              std::clamp(Sub->y(), 0, room.height() - size.height()));
+}
+
 } // namespace
 
 void FirstRunPlacement(QWidget* Window) {
@@ -79,7 +92,15 @@ void PlaceRecordWindow(QMdiSubWindow* Sub, bool FirstRun) {
         Sub->setWindowState(state);
     } else {
         Sub->move(Cascade(Sub, Sub->pos()));
+        KeepInArea(Sub);
     }
+    // A placement stored on a larger screen, or a window restored from maximized, stands in the area; the
+    // area may reach its size only once the main window is shown.
+    QTimer::singleShot(0, Sub, [Sub] { KeepInArea(Sub); });
+    QObject::connect(Sub, &QMdiSubWindow::windowStateChanged, Sub,
+                     [Sub](Qt::WindowStates Old, Qt::WindowStates New) {
+                         if ((Old & Enlarged) && !(New & Enlarged)) KeepInArea(Sub);
+                     });
     if (!FirstRun) return;
     Sub->setWindowState(Sub->windowState() | Qt::WindowMaximized);
     // Restoring gives the size the window had before it was maximized, which was set while the area may

@@ -16,6 +16,7 @@ QSize FirstRunRecordSize(const QMdiSubWindow* Sub);
 // A record window that stands in its area with its placement restored (shown or not): when another
 // record window, not maximized, stands at the same place, it moves down and right by a title bar's
 // height, as many times as needed, starting again at the area's top left corner when it would leave the
-// area. FirstRun (nothing stored): it is also maximized, and the first time the user restores it, it
-// takes at least two thirds of the area.
+// area. It always stands inside the area when it is normal (placed, or restored from maximized). FirstRun
+// (nothing stored): it is also maximized, and the first time the user restores it, it takes at least two
+// thirds of the area.
 void PlaceRecordWindow(QMdiSubWindow* Sub, bool FirstRun);

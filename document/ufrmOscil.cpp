@@ -2,6 +2,7 @@
 
 #include "UComTrade.h"
 #include "uAFrameList.h"
+#include "uChartLook.h"
 #include "uDFrameList.h"
 #include "uDm.h"
 #include "uFormStorage.h"
@@ -10,6 +11,7 @@
 #include "uRecord.h"
 #include "uTimeLine.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -19,13 +21,14 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-const QString AFrameGeight = QStringLiteral("AFrameGeight");
-const QString DFrameGeight = QStringLiteral("DFrameGeight");
+using NChartLook::AFrameGeight;
+using NChartLook::DFrameGeight;
 const QString ADPnlRatio = QStringLiteral("ADPnlRatio");
 
 QWidget* Panel(QWidget* Parent, const QString& Name) {
@@ -108,6 +111,27 @@ TfrmOscil::TfrmOscil(QWidget* Parent) : QWidget(Parent) {
             [this] { FrmStoregAfterRestorePlacement(); });
 
     ComTrade = new TComTrade(this);
+    CreateCursorKeys();
+}
+
+void TfrmOscil::CreateCursorKeys() {
+    // The window takes the keyboard when it is activated; its charts take it when clicked.
+    setFocusPolicy(Qt::StrongFocus);
+    auto key = [this](const QKeySequence& Key, std::function<void(TComTrade*)> Move) {
+        auto* a = new QAction(this);
+        a->setShortcut(Key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, [this, Move] {
+            if (ComTrade && fLoaded) Move(ComTrade);
+        });
+        addAction(a);
+    };
+    key(QKeySequence(Qt::Key_Left), [](TComTrade* d) { d->MoveCursorBy(-1); });
+    key(QKeySequence(Qt::Key_Right), [](TComTrade* d) { d->MoveCursorBy(1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [](TComTrade* d) { d->MoveCursorByPeriods(-1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [](TComTrade* d) { d->MoveCursorByPeriods(1); });
+    key(QKeySequence(Qt::Key_Home), [](TComTrade* d) { d->MoveCursorTo(0); });
+    key(QKeySequence(Qt::Key_End), [](TComTrade* d) { d->MoveCursorTo(INT32_MAX); });
 }
 
 TfrmOscil::~TfrmOscil() {

@@ -69,6 +69,9 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // ← and → one sample, Shift+← and Shift+→ one period of the nominal frequency, Home and End to the
+    // first and the last sample.
+    void CreateCursorKeys();
     void FrmStoregAfterRestorePlacement();
     void ApplyADRatio();
     void StoreADRatio();

@@ -21,12 +21,6 @@
 namespace {
 
 constexpr int CloseButtonWidth = 14;
-// The ∆T text sits in the strip's left margin, beside the close button and clear of the plot, where the
-// lines and their value texts are drawn.
-constexpr int DeltaLeft = 20;
-constexpr int DeltaGap = 4;
-
-const QString DeltaPrefix = QStringLiteral("∆T= ");
 
 // Makes every label's name unique across all records of the run.
 int gLableCounter = 0;
@@ -75,12 +69,6 @@ TColor ReadableOnWhite(TColor Color) {
     return Scaled(Color, lo);
 }
 
-double DeltaT(double Left, double Right) {
-    // Far beyond any record (or no number): nothing to round to.
-    if (!(std::abs(Left) < 1e12 && std::abs(Right) < 1e12)) return Right - Left;
-    return static_cast<double>(std::llround(Right * 1000) - std::llround(Left * 1000)) / 1000;
-}
-
 TColor TakeTimeLableColor() {
     TColorArray& pool = TimeLableColorPool();
     if (pool.empty()) pool = dm() ? dm()->TimeLableColorsAr : DefaultColorPalette();
@@ -92,9 +80,8 @@ TColor TakeTimeLableColor() {
 
 // ---------------------------------------------------------------------------------------------------------
 TTimeLable::TTimeLable(QWidget* AOwner)
-    : QWidget(AOwner), cht(new TChart(this)), btnClose2(new QToolButton(this)),
-      LineLeft(new TValueLineTool(this)), LineRigth(new TValueLineTool(this)),
-      Cursor(new TColorLineTool(this)), lblDelta(new TAnnotationTool(this)) {
+    : QWidget(AOwner), TLableStrip(this, new TChart(this), palette().color(QPalette::Window)),
+      cht(static_cast<TChart*>(Chart())), btnClose2(new QToolButton(this)) {
     setObjectName(QStringLiteral("TimeLable"));
     setFixedHeight(StripHeight);
     auto* layout = new QVBoxLayout(this);
@@ -103,14 +90,6 @@ TTimeLable::TTimeLable(QWidget* AOwner)
     layout->addWidget(cht);
 
     cht->setObjectName(QStringLiteral("cht"));
-    cht->SetMarginTop(0);
-    cht->SetMarginBottom(0);
-    cht->SetFrameVisible(false);
-    cht->LeftAxis()->SetVisible(false);
-    cht->BottomAxis()->SetVisible(false);
-    cht->BottomAxis()->SetGridVisible(false);
-    cht->SetColor(palette().color(QPalette::Window));
-    cht->OnBeforeDrawSeries = [this](TChart*, QPainter& Canvas) { chtBeforeDrawSeries(Canvas); };
     cht->OnMouseDown = [this](TChart*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
         chtMouseDown(Button, X, Y);
     };
@@ -120,32 +99,10 @@ TTimeLable::TTimeLable(QWidget* AOwner)
     };
     cht->OnDblClick = [this](TChart*) { chtDblClick(); };
 
-    Cursor->SetColor(Qt::red);
-    Cursor->SetPenWidth(2);
-    Cursor->SetAllowDrag(false);
-    Cursor->SetParentChart(cht);
-
-    for (TValueLineTool* line : {LineLeft, LineRigth}) {
-        line->SetPenWidth(LinePenWidth);
-        line->SetNoLimitDrag(true);
-        line->SetParentChart(cht);
-    }
-    // Each value stands outside the interval, beside its own line.
-    LineLeft->SetTextAlignment(Qt::AlignRight);
-    LineRigth->SetTextAlignment(Qt::AlignLeft);
     LineLeft->OnDragLine = [this](TColorLineTool*) { LineLeftDragLine(); };
     LineRigth->OnDragLine = [this](TColorLineTool*) { LineRigthDragLine(); };
     LineLeft->OnEndDragLine = [this](TColorLineTool*) { LineLeftEndDragLine(); };
     LineRigth->OnEndDragLine = [this](TColorLineTool*) { LineRigthEndDragLine(); };
-
-    lblDelta->SetLeft(DeltaLeft);
-    lblDelta->SetTop(0);
-    lblDelta->SetHeight(StripHeight);
-    lblDelta->SetTransparent(true);
-    lblDelta->SetFrameVisible(false);
-    lblDelta->SetParentChart(cht);
-
-    fMidleRect = QRect(QPoint(0, StripHeight / 4), QPoint(-1, 3 * (StripHeight / 4) - 1));
 
     btnClose2->setObjectName(QStringLiteral("btnClose2"));
     btnClose2->setAutoRaise(true);
@@ -160,55 +117,13 @@ TTimeLable::TTimeLable(QWidget* AOwner)
 }
 
 TTimeLable::~TTimeLable() {
-    fLeftLines.clear();
-    fRigthLines.clear();
     if (fTimeLine) TimeLableColorPool().push_back(LableColor);
 }
 
 void TTimeLable::Init(TTimeLine* TimeLine) {
     fTimeLine = TimeLine;
     setObjectName(QStringLiteral("TimeLable") + QString::number(gLableCounter++));
-    TChart* source = TimeLine->cht;
-    TChartAxis* axis = source->BottomAxis();
-    // One time, one x pixel: the strip's plot is laid out like the time axis strip's.
-    cht->BottomAxis()->SetVisible(false);
-    cht->BottomAxis()->SetMinimumOffset(axis->MinimumOffset());
-    cht->BottomAxis()->SetMaximumOffset(axis->MaximumOffset());
-    cht->SetMarginLeft(source->MarginLeft() + 1);
-    cht->SetMarginRight(source->MarginRight());
-    lblDelta->SetWidth(std::max(1, cht->MarginLeft() - DeltaLeft - DeltaGap));
-
-    Cursor->SetAxis(axis);
-    LineLeft->SetAxis(axis);
-    LineRigth->SetAxis(axis);
-
-    LableColor = TakeTimeLableColor();
-    const QColor color = ColorToQColor(LableColor);
-    LineLeft->SetColor(color);
-    LineRigth->SetColor(color);
-    LineLeft->SetValue(axis->Minimum());
-    LineRigth->SetValue(axis->Maximum());
-    Cursor->SetValue(TimeLine->Cursor->Value());
-    WriteDelta();
-}
-
-void TTimeLable::AddTimeLabelToCht(TChart* chtForLine) {
-    if (!chtForLine || !fTimeLine) return;
-    const QColor color = ColorToQColor(LableColor);
-    auto copy = [&](const QString& Name, const TColorLineTool* Master) {
-        auto* line = new TColorLineTool(this);
-        line->setObjectName(Name + QString::number(fLineId));
-        line->SetAllowDrag(false);
-        line->SetPenWidth(LinePenWidth);
-        line->SetColor(color);
-        line->SetValue(Master->Value());
-        line->SetAxis(fTimeLine->cht->BottomAxis());
-        chtForLine->Tools()->Add(line);
-        return line;
-    };
-    fLeftLines.append(copy(QStringLiteral("LeftLine"), LineLeft));
-    fRigthLines.append(copy(QStringLiteral("RigthLine"), LineRigth));
-    ++fLineId;
+    InitStrip(*TimeLine, TakeTimeLableColor());
 }
 
 void TTimeLable::OnZoom() {
@@ -221,21 +136,11 @@ double TTimeLable::XValue(int Pixel) const {
 
 void TTimeLable::SnapAndClamp(TColorLineTool* Line, bool IsLeft) {
     if (!fTimeLine) return;
-    double value = Line->Value();
-    double nearest = value;
-    if (fTimeLine->GetTotalNerestPoint(value, nearest) >= 0) value = nearest;
-    // The other line first, then the record's ends: a line held at an end would otherwise cross a line
-    // inside the record, and one held at the other line would follow it out of the record while a bar drag
-    // has moved that line but not yet snapped it.
-    if (IsLeft && value > LineRigth->Value()) value = LineRigth->Value();
-    if (!IsLeft && value < LineLeft->Value()) value = LineLeft->Value();
     const TChartAxis* whole = fTimeLine->chtXZoomControl->BottomAxis();
-    const double start = whole->Minimum(), end = whole->Maximum();
-    if (value < start)
-        value = start;
-    else if (value > end)
-        value = end;
-    Line->SetValue(value);
+    Line->SetValue(SnappedValue(
+        Line->Value(), IsLeft,
+        [this](double Time, double& Nearest) { return fTimeLine->GetTotalNerestPoint(Time, Nearest) >= 0; },
+        whole->Minimum(), whole->Maximum()));
 }
 
 void TTimeLable::SnapLeft() {
@@ -246,48 +151,10 @@ void TTimeLable::SnapRigth() {
     SnapAndClamp(LineRigth, false);
 }
 
-void TTimeLable::PropagateLeft() {
-    for (TColorLineTool* line : fLeftLines) line->SetValue(LineLeft->Value());
-    WriteDelta();
-}
-
-void TTimeLable::PropagateRigth() {
-    for (TColorLineTool* line : fRigthLines) line->SetValue(LineRigth->Value());
-    WriteDelta();
-}
-
-void TTimeLable::WriteDelta() {
-    lblDelta->SetText(DeltaPrefix + FloatToStr(DeltaT(LineLeft->Value(), LineRigth->Value())));
-}
-
-QRect TTimeLable::MidleRect() const {
-    if (!fTimeLine) return {};
-    const TChartAxis* a = fTimeLine->cht->BottomAxis();
-    int left = a->CalcXPosValue(LineLeft->Value()) + LineLeft->PenWidth();
-    int right = a->CalcXPosValue(LineRigth->Value()) - LineRigth->PenWidth();
-    const int first = a->CalcXPosValue(a->Minimum()), last = a->CalcXPosValue(a->Maximum());
-    if (first > left) left = first;
-    if (last < right) right = last;
-    // Right and bottom are outside the bar, so a bar of no width holds no pixel.
-    return QRect(left, fMidleRect.top(), std::max(0, right - left), fMidleRect.height());
-}
-
-void TTimeLable::chtBeforeDrawSeries(QPainter& Canvas) {
-    if (!fTimeLine) return;
-    const TChartAxis* a = fTimeLine->cht->BottomAxis();
-    const int mid = cht->height() / 2;
-    Canvas.setRenderHint(QPainter::Antialiasing, false);
-    Canvas.setPen(QPen(Qt::black, 1));
-    Canvas.drawLine(a->CalcXPosValue(a->Minimum()), mid, a->CalcXPosValue(a->Maximum()), mid);
-    fMidleRect = MidleRect();
-    if (!fMidleRect.isEmpty()) Canvas.fillRect(fMidleRect, ColorToQColor(LableColor));
-}
-
 void TTimeLable::chtMouseDown(Qt::MouseButton Button, int X, int Y) {
     // A press that took a line drags that line only.
     if (Button != Qt::LeftButton || !fTimeLine || LineLeft->Dragging() || LineRigth->Dragging()) return;
-    fMidleRect = MidleRect();
-    if (!fMidleRect.contains(X, Y)) return;
+    if (!MidleRect().contains(X, Y)) return;
     fStartDrug = true;
     // Measured from the lines, not from the bar's edges inside them: the lines then move by exactly the
     // mouse movement, and a line outside the visible window does not jump to its edge.

@@ -5,6 +5,7 @@
 
 #include "uColors.h"
 #include "uFramePane.h"
+#include "uLableStrip.h"
 #include "uTimeLine.h"
 
 #include <QList>
@@ -32,18 +33,12 @@ TColor TakeTimeLableColor();
 // Color itself when its lines read on white (a contrast of at least 3:1, as graphics need), else the
 // lightest shade of it that does.
 TColor ReadableOnWhite(TColor Color);
-// ∆T of lines at Left and Right (milliseconds): row times are whole microseconds, so the difference is taken
-// in whole microseconds and carries no rounding noise of the two values.
-double DeltaT(double Left, double Right);
 
-// One label and its 18-pixel strip.
-class TTimeLable : public QWidget {
+// One label and its 18-pixel strip: the strip of TLableStrip on screen, whose lines and bar are dragged.
+class TTimeLable : public QWidget, public TLableStrip {
     Q_OBJECT
 
 public:
-    static constexpr int StripHeight = 18;
-    static constexpr int LinePenWidth = 2;
-
     explicit TTimeLable(QWidget* AOwner = nullptr);
     // Gives the colour back to the pool; the copies go with the label, which takes them out of their charts.
     ~TTimeLable() override;
@@ -51,23 +46,12 @@ public:
     // Names the label uniquely, lays the strip out like the time axis strip, takes a colour and spans the
     // lines over the visible time window.
     void Init(TTimeLine* TimeLine);
-    // A copy of each line in chtForLine; the copies follow the lines at the end of every drag.
-    void AddTimeLabelToCht(TChart* chtForLine);
     // The visible time window changed.
     void OnZoom();
 
     TChart* cht;
     QToolButton* btnClose2;
-    TValueLineTool* LineLeft;
-    TValueLineTool* LineRigth;
-    TColorLineTool* Cursor;
-    TAnnotationTool* lblDelta;
-    TColor LableColor = clBlack;
 
-    const QList<TColorLineTool*>& LeftLines() const { return fLeftLines; }
-    const QList<TColorLineTool*>& RigthLines() const { return fRigthLines; }
-    // The bar between the lines in strip pixels, clipped to the visible window; right and bottom outside.
-    QRect MidleRect() const;
     bool StartDrug() const { return fStartDrug; }
 
     const TTimeLableNotifyEvent& OnTimeLableClose() const { return fOnTimeLableClose; }
@@ -77,12 +61,7 @@ public:
     // side of the other line.
     void SnapLeft();
     void SnapRigth();
-    // Every copy of a line to the line's value, then the ∆T text.
-    void PropagateLeft();
-    void PropagateRigth();
-    void WriteDelta();
 
-    void chtBeforeDrawSeries(QPainter& Canvas);
     void chtMouseDown(Qt::MouseButton Button, int X, int Y);
     void chtMouseMove(int X, int Y);
     void chtMouseUp(Qt::MouseButton Button, int X, int Y);
@@ -103,10 +82,6 @@ private:
     double XValue(int Pixel) const;
     void SnapAndClamp(TColorLineTool* Line, bool IsLeft);
 
-    QList<TColorLineTool*> fLeftLines;
-    QList<TColorLineTool*> fRigthLines;
-    int fLineId = 0;
-    QRect fMidleRect;
     TTimeLine* fTimeLine = nullptr;
     bool fStartDrug = false;
     double fDeltaMin = 0.0;

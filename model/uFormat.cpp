@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -295,32 +296,106 @@ QString FormatDateTime(const QString& Pattern, TDateTime Value, const QLocale& L
                           LocaleSeparator(Locale.timeFormat(QLocale::ShortFormat), u':'));
 }
 
+namespace {
+
+// The general format of Digits (at most Precision significant digits of a finite, non-zero value, the
+// first at 10^Exponent): fixed notation for exponents from -5 to Precision - 1, else scientific.
+QString GeneralFormat(bool Negative, std::string Digits, int Exponent, int Precision, const QLocale& Locale) {
+    while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
+    const QString point = Locale.decimalPoint();
+    QString out = Negative ? QStringLiteral("-") : QString();
+    const int n = static_cast<int>(Digits.size());
+    if (Exponent < Precision && Exponent >= -5) {
+        if (Exponent < 0) {
+            out += QLatin1Char('0') + point + QString(-Exponent - 1, QLatin1Char('0')) +
+                   QString::fromLatin1(Digits.data(), n);
+        } else if (n <= Exponent + 1) {
+            out += QString::fromLatin1(Digits.data(), n) + QString(Exponent + 1 - n, QLatin1Char('0'));
+        } else {
+            out += QString::fromLatin1(Digits.data(), Exponent + 1) + point +
+                   QString::fromLatin1(Digits.data() + Exponent + 1, n - Exponent - 1);
+        }
+    } else {
+        out += QLatin1Char(Digits[0]);
+        if (n > 1) out += point + QString::fromLatin1(Digits.data() + 1, n - 1);
+        out += QLatin1Char('E') + QString::number(Exponent);
+    }
+    return out;
+}
+
+std::atomic<bool> gRoundReadings{true};
+
+} // namespace
+
 QString FloatToStr(double Value, const QLocale& Locale) {
     if (std::isnan(Value)) return QStringLiteral("NAN");
     if (std::isinf(Value)) return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (Value == 0.0) return QStringLiteral("0");
     int exponent;
     std::string digits = SignificantDigits(Value, 15, exponent);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    const QString point = Locale.decimalPoint();
-    QString out = Value < 0 ? QStringLiteral("-") : QString();
-    const int n = static_cast<int>(digits.size());
-    if (exponent < 15 && exponent >= -5) {
-        if (exponent < 0) {
-            out += QLatin1Char('0') + point + QString(-exponent - 1, QLatin1Char('0')) +
-                   QString::fromLatin1(digits.data(), n);
-        } else if (n <= exponent + 1) {
-            out += QString::fromLatin1(digits.data(), n) + QString(exponent + 1 - n, QLatin1Char('0'));
-        } else {
-            out += QString::fromLatin1(digits.data(), exponent + 1) + point +
-                   QString::fromLatin1(digits.data() + exponent + 1, n - exponent - 1);
-        }
-    } else {
-        out += QLatin1Char(digits[0]);
-        if (n > 1) out += point + QString::fromLatin1(digits.data() + 1, n - 1);
-        out += QLatin1Char('E') + QString::number(exponent);
+    return GeneralFormat(Value < 0, std::move(digits), exponent, 15, Locale);
+}
+
+QString RoundedFloatToStr(double Value, int Digits, const QLocale& Locale, double Scale) {
+    if (!std::isfinite(Value)) return FloatToStr(Value, Locale);
+    // Negative zero, and the zero a sum of noise gives, read as a plain 0.
+    if (Value == 0.0) return QStringLiteral("0");
+    Digits = std::clamp(Digits, 1, 15);
+    int exponent = 0;
+    std::string digits = ShortestDigits(Value, exponent);
+    // The last digit kept: the Digits-th of the value, or of Scale when that is larger.
+    int last = exponent - Digits + 1;
+    if (std::isfinite(Scale) && std::fabs(Scale) > std::fabs(Value)) {
+        int scaleExponent = 0;
+        ShortestDigits(Scale, scaleExponent);
+        last = std::max(last, scaleExponent - Digits + 1);
     }
-    return out;
+    const int keep = exponent - last + 1;
+    if (keep < 0) return QStringLiteral("0");
+    if (static_cast<int>(digits.size()) > keep) {
+        // The decimal form the user would read, rounded at its last kept digit, halves away from zero.
+        const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
+        digits.resize(static_cast<std::size_t>(keep));
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i)
+                digits[static_cast<std::size_t>(i)] = '0';
+            if (i >= 0) {
+                ++digits[static_cast<std::size_t>(i)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                if (keep > 0) digits.pop_back();
+                ++exponent;
+            }
+        }
+        if (digits.empty() || digits.find_first_not_of('0') == std::string::npos) return QStringLiteral("0");
+    }
+    return GeneralFormat(Value < 0, std::move(digits), exponent, Digits, Locale);
+}
+
+bool RoundReadings() {
+    return gRoundReadings.load(std::memory_order_relaxed);
+}
+
+void SetRoundReadings(bool Value) {
+    gRoundReadings.store(Value, std::memory_order_relaxed);
+}
+
+QString ReadingToStr(double Value, const QLocale& Locale) {
+    return RoundReadings() ? RoundedFloatToStr(Value, ReadingDigits, Locale) : FloatToStr(Value, Locale);
+}
+
+QString ReadingToStr(double Value, const QString& Pattern, const QLocale& Locale, double Scale) {
+    return RoundReadings() ? RoundedFloatToStr(Value, ReadingDigits, Locale, Scale)
+                           : FormatFloat(Pattern, Value, Locale);
+}
+
+QString TimeReadingToStr(double Ms, const QLocale& Locale) {
+    if (!RoundReadings() || !std::isfinite(Ms)) return FloatToStr(Ms, Locale);
+    // Row times are whole microseconds: what lies below one is arithmetic noise, what lies above is not.
+    const std::optional<std::int64_t> us = RoundHalfEven(Ms * 1000.0);
+    if (!us) return FloatToStr(Ms, Locale);
+    return FloatToStr(static_cast<double>(*us) / 1000.0, Locale);
 }
 
 namespace {

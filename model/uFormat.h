@@ -42,6 +42,27 @@ QString FormatDateTime(const QString& Pattern, TDateTime Value, const QLocale& L
 
 // Up to 15 significant digits, no trailing zeros, scientific notation for very large or small values.
 QString FloatToStr(double Value, const QLocale& Locale = QLocale());
+// At most Digits significant digits, no trailing zeros, in the general format's notation: the decimal form
+// the user reads is rounded at its last kept digit, halves away from zero; negative zero is "0". With a
+// Scale larger than the value, the digits are counted from the scale's first one: beside a fundamental of
+// 70.7107, a harmonic of 3E-15 is 0.
+QString RoundedFloatToStr(double Value, int Digits, const QLocale& Locale = QLocale(), double Scale = 0.0);
+
+// "Округлять показания", program-wide (on by default): readings shown with at most ReadingDigits
+// significant digits instead of the float noise of a·x + b. Screen and paper read it alike.
+constexpr int ReadingDigits = 6;
+bool RoundReadings();
+void SetRoundReadings(bool Value);
+// A reading written in the general format (the readout's Y, the time labels' values): rounded, or
+// FloatToStr when the option is off.
+QString ReadingToStr(double Value, const QLocale& Locale = QLocale());
+// A reading written with a fixed pattern (the readout's "0.00"): rounded like the one above (its digits
+// counted from Scale, see RoundedFloatToStr), or the pattern when the option is off.
+QString ReadingToStr(double Value, const QString& Pattern, const QLocale& Locale, double Scale = 0.0);
+// A time in ms: rounded to the whole microsecond the row times are kept in (never coarser, for a time of
+// seconds keeps its microseconds), or FloatToStr when the option is off.
+QString TimeReadingToStr(double Ms, const QLocale& Locale = QLocale());
+
 // Patterns such as "0.00", "#,##0.##", "######0.0##": "0" a forced digit, "#" an optional one, "." the
 // decimal separator, "," anywhere in the integer part turns on digit grouping; ";" separates the
 // positive, negative and zero sections. The shortest decimal form that reads back as the value is what

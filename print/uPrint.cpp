@@ -1,6 +1,8 @@
 #include "uPrint.h"
 
 #include "UComTrade.h"
+#include "uAFrameList.h"
+#include "uDFrameList.h"
 #include "uDm.h"
 #include "uFormStorage.h"
 #include "uMain.h"
@@ -21,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -32,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +96,40 @@ QList<TPrinterChoice> SystemPrinters() {
     return list;
 }
 
+// A frame hidden on screen was left at whatever size it had: lay it out at its list's width so that its
+// chart maps times to the same pixels as the shown ones.
+void LayOutAtWidth(QWidget* Frame, TChart* Chart, int Width) {
+    if (!Frame || Width <= 0 || Frame->width() == Width) return;
+    Frame->resize(Width, Frame->height());
+    if (QLayout* layout = Frame->layout()) layout->setGeometry(Frame->rect());
+    // A hidden widget gets its resize event only when shown; the chart's plot must follow now.
+    Chart->InvalidateLayout();
+}
+
 } // namespace
+
+TPrintSource PrintSourceOf(TAFrameList* AFrameList, TDFrameList* DFrameList, TTimeLine* TimeLine,
+                           const QList<TCustomChart*>& LabelCharts, const TCfgFile& Cfg) {
+    TPrintSource source;
+    source.Labels = LabelCharts;
+    if (AFrameList) {
+        const int width = AFrameList->Container()->width();
+        for (TAFrame1* frame : AFrameList->DisplayList) {
+            LayOutAtWidth(frame, frame->cht, width);
+            source.Analog.append(frame->cht);
+        }
+    }
+    if (DFrameList) {
+        const int width = DFrameList->Container()->width();
+        for (TDFrame1* frame : DFrameList->DisplayList) {
+            LayOutAtWidth(frame, frame->cht, width);
+            source.Digital.append(frame->cht);
+        }
+    }
+    source.TimeStrip = TimeLine ? TimeLine->cht : nullptr;
+    source.SetHeading(Cfg);
+    return source;
+}
 
 std::function<QList<TPrinterChoice>()>& PrinterListSeam() {
     static std::function<QList<TPrinterChoice>()> seam = SystemPrinters;
@@ -167,7 +204,33 @@ TfrmPrint::TfrmPrint(QWidget* AOwner, TComTrade* ComTrade)
         UpdatePageLabel();
     });
 
+    auto zoomButton = [this](const QString& Name, const QString& Text, const QString& Hint) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(Name);
+        b->setText(Text);
+        b->setToolTip(Hint);
+        return b;
+    };
+    btnZoomIn = zoomButton(QStringLiteral("btnZoomIn"), QStringLiteral("+"),
+                           QStringLiteral("Увеличить (Ctrl+колесо)"));
+    btnZoomOut = zoomButton(QStringLiteral("btnZoomOut"), QStringLiteral("−"),
+                            QStringLiteral("Уменьшить (Ctrl+колесо)"));
+    btnFitWidth = zoomButton(QStringLiteral("btnFitWidth"), QStringLiteral("По ширине"),
+                             QStringLiteral("По ширине страницы"));
+    btnFitPage = zoomButton(QStringLiteral("btnFitPage"), QStringLiteral("Страница"),
+                            QStringLiteral("Страница целиком"));
+    connect(btnZoomIn, &QToolButton::clicked, preview, [this] { preview->zoomIn(); });
+    connect(btnZoomOut, &QToolButton::clicked, preview, [this] { preview->zoomOut(); });
+    connect(btnFitWidth, &QToolButton::clicked, preview, &QPrintPreviewWidget::fitToWidth);
+    connect(btnFitPage, &QToolButton::clicked, preview, &QPrintPreviewWidget::fitInView);
+    // The wheel with Ctrl scales the page under it; without, it scrolls as usual.
+    for (QWidget* w : preview->findChildren<QWidget*>()) w->installEventFilter(this);
+
     auto* pages = new QHBoxLayout;
+    pages->addWidget(btnZoomOut);
+    pages->addWidget(btnZoomIn);
+    pages->addWidget(btnFitWidth);
+    pages->addWidget(btnFitPage);
     pages->addStretch(1);
     pages->addWidget(btnPriorPage);
     pages->addWidget(lblPage);
@@ -299,6 +362,19 @@ int TfrmPrint::PageCount() const {
     return preview->pageCount();
 }
 
+bool TfrmPrint::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(Event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y();
+            if (steps > 0) preview->zoomIn();
+            if (steps < 0) preview->zoomOut();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
 void TfrmPrint::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
     if (!fShown) FormShow();
@@ -402,7 +478,7 @@ void TfrmPrint::tmrTimer() {
 void TfrmPrint::RebuildPreview() {
     fSource = TPrintSource();
     if (fComTrade) {
-        QList<TChart*> labels;
+        QList<TCustomChart*> labels;
         if (const TTimeLableList* list = TimeLables(fComTrade))
             for (TTimeLable* label : list->List) labels.append(label->cht);
         fSource = PrintSourceOf(fComTrade->AFrameList(), fComTrade->DFrameList(), fComTrade->TimeLine(),

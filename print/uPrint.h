@@ -24,8 +24,12 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class QToolButton;
+class TAFrameList;
+class TCfgFile;
 class TComTrade;
+class TDFrameList;
 class TFormStorage;
+class TTimeLine;
 class TRadioGroup;
 class TfrmMain;
 class TfrmOscil;
@@ -44,6 +48,12 @@ struct TPrinterChoice {
     // bound printer.
     std::function<QMargins(const QPrinter& Printer)> Offsets;
 };
+
+// What the window of a record prints: its views' charts in display order and the heading's texts. A frame
+// hidden on screen keeps whatever size it had when it was last laid out (or none), so each frame is first
+// laid out at the width of its list.
+TPrintSource PrintSourceOf(TAFrameList* AFrameList, TDFrameList* DFrameList, TTimeLine* TimeLine,
+                           const QList<TCustomChart*>& LabelCharts, const TCfgFile& Cfg);
 
 // The system's printers, then the PDF file printer, which is always there; tests replace the list.
 std::function<QList<TPrinterChoice>()>& PrinterListSeam();
@@ -83,6 +93,11 @@ public:
     QPushButton* btnCancel;
     QToolButton* btnPriorPage;
     QToolButton* btnNextPage;
+    // The preview's scale: larger, smaller, the page's width, the whole page; Ctrl with the wheel too.
+    QToolButton* btnZoomIn;
+    QToolButton* btnZoomOut;
+    QToolButton* btnFitWidth;
+    QToolButton* btnFitPage;
     QLabel* lblPage;
     QTimer* tmr;
     TFormStorage* FrmStoreg;
@@ -115,6 +130,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void ApplyPrinter();

@@ -5,11 +5,13 @@
 #include "uAFrameList.h"
 #include "uDm.h"
 #include "uEdgelinePanel.h"
+#include "uFormStorage.h"
 #include "uMain.h"
 #include "uMessages.h"
 #include "uOZ_DZ.h"
 #include "ufrmOscil.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStaticText>
@@ -43,6 +46,8 @@ namespace {
 constexpr int CaptionHeight = 20;
 constexpr int PictureButton = 22;
 constexpr int LegendWidth = 230;
+// Room on either side of a legend value, so it never touches the name.
+constexpr int TextPadding = 6;
 // Room inside the chart for the axis labels beside the arrow tips.
 constexpr int ChartMargin = 10;
 const QColor Cream = ColorToQColor(clCream);
@@ -80,6 +85,29 @@ QLabel* PictureLabel(QWidget* Parent, const QString& Name, const QString& File) 
     return l;
 }
 
+// The rings of "Масштаб по типу": a colour and a direction for the label of each kind.
+QColor RingColor(TPhasorKind Kind) {
+    switch (Kind) {
+    case TPhasorKind::Voltage:
+        return QColor(0, 70, 160);
+    case TPhasorKind::Current:
+        return QColor(160, 40, 0);
+    default:
+        return QColor(90, 90, 90);
+    }
+}
+
+double RingLabelAngle(TPhasorKind Kind) {
+    switch (Kind) {
+    case TPhasorKind::Voltage:
+        return 115;
+    case TPhasorKind::Current:
+        return 245;
+    default:
+        return 295;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -90,11 +118,49 @@ TValueText::TValueText(QWidget* Parent) : QWidget(Parent), fText(QStringLiteral(
 void TValueText::setText(const QString& Text) {
     if (Text == fText) return;
     fText = Text;
+    // Never cut: a wider text widens the box (and so the legend's least width), a narrower one keeps it.
+    const int need = fontMetrics().horizontalAdvance(fText) + 2 * TextPadding;
+    if (need > minimumWidth()) {
+        setMinimumWidth(need);
+        if (auto* row = qobject_cast<TfrmROscilItem*>(parentWidget())) row->LayOut();
+    }
     update();
 }
 
 QSize TValueText::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("00000.00∠000°")), fontMetrics().height()};
+    return {std::max(minimumWidth(), fontMetrics().horizontalAdvance(QStringLiteral("00000.00∠000°"))),
+            fontMetrics().height()};
+}
+
+TNameText::TNameText(QWidget* Parent) : QLabel(Parent) {
+    // As wide as the name where the row has room, down to a few letters where it has not.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+QSize TNameText::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(fName) + 2, QLabel::sizeHint().height()};
+}
+
+QSize TNameText::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("Ua…")), QLabel::minimumSizeHint().height()};
+}
+
+void TNameText::SetName(const QString& Name) {
+    fName = Name;
+    Elide();
+    updateGeometry();
+}
+
+void TNameText::resizeEvent(QResizeEvent* Event) {
+    QLabel::resizeEvent(Event);
+    Elide();
+}
+
+void TNameText::Elide() {
+    const QString shown = fontMetrics().elidedText(fName, Qt::ElideMiddle, std::max(1, width()));
+    setText(shown);
+    // The whole name where it is cut.
+    setToolTip(shown == fName ? QString() : fName);
 }
 
 void TValueText::paintEvent(QPaintEvent*) {
@@ -106,7 +172,7 @@ void TValueText::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------------------
 TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<void()> OnViewChange)
     : QWidget((InitVectorIcons(), AOwner)), chk(new QCheckBox(this)), pb(new QWidget(this)),
-      lblName(new QLabel(this)), lblValue(new TValueText(this)), btnView(new QToolButton(this)),
+      lblName(new TNameText(this)), lblValue(new TValueText(this)), btnView(new QToolButton(this)),
       fAChart(AChart), fOnViewChange(std::move(OnViewChange)) {
     setFixedHeight(RowHeight);
     SetBackground(this, Qt::white);
@@ -116,7 +182,7 @@ TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<
     pb->setFixedSize(23, 23);
     SetBackground(pb, AChart ? AChart->Series->SeriesColor() : QColor(Qt::gray));
     lblName->setObjectName(QStringLiteral("lblName"));
-    lblName->setText(AChart ? AChart->Info.ch_id : QString());
+    lblName->SetName(AChart ? AChart->Info.ch_id : QString());
     lblValue->setObjectName(QStringLiteral("lblValue"));
     btnView->setObjectName(QStringLiteral("btnView"));
     btnView->setToolTip(QStringLiteral("Скрыть/показать канал"));
@@ -126,14 +192,7 @@ TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<
     btnView->setFixedSize(23, 23);
     btnView->setIcon(QIcon(QStringLiteral(":/vector/eye.svg")));
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(3, 1, 1, 1);
-    layout->setSpacing(4);
-    layout->addWidget(chk);
-    layout->addWidget(pb);
-    layout->addWidget(lblName);
-    layout->addWidget(lblValue, 1);
-    layout->addWidget(btnView);
+    chk->resize(chk->sizeHint());
 
     connect(chk, &QCheckBox::toggled, this, [this] { chkClick(); });
     connect(btnView, &QToolButton::toggled, this, [this] { btnViewClick(); });
@@ -160,7 +219,11 @@ TPhasorSample TfrmROscilItem::Reading() const {
 
 TPhasorRowInput TfrmROscilItem::RowInput() const {
     TPhasorRowInput r;
-    r.ch_id = lblName->text();
+    r.ch_id = lblName->Name();
+    if (const TAFrame1* f = fAChart) {
+        r.Units = UnitsOf(f->Info);
+        r.Kind = PhasorKind(r.Units, f->Info.ch_id);
+    }
     r.Sample = Reading();
     r.ViewOnRoundOscil = ViewOnRoundOscil;
     r.AngelView = fAngelView;
@@ -170,7 +233,55 @@ TPhasorRowInput TfrmROscilItem::RowInput() const {
 
 void TfrmROscilItem::iUpdate(std::optional<double> BaseAngel) {
     const TPhasorSample s = Reading();
-    ShowText(RowText(PhasorValue(s, fUseCurentValue), RowAngle(s, BaseAngel, fAngelView), QLocale()));
+    ShowText(RowText(PhasorValue(s, fUseCurentValue), RowAngle(s, BaseAngel, fAngelView), QLocale(),
+                     fAChart ? UnitsOf(fAChart->Info) : QString()));
+}
+
+namespace {
+constexpr int RowLeft = 3;
+constexpr int RowRight = 1;
+constexpr int RowGap = 4;
+} // namespace
+
+int TfrmROscilItem::NaturalWidth() const {
+    return LeastWidth() - lblName->minimumSizeHint().width() +
+           std::max(fNameColumn > 0 ? fNameColumn : lblName->sizeHint().width(),
+                    lblName->minimumSizeHint().width());
+}
+
+int TfrmROscilItem::LeastWidth() const {
+    return RowLeft + chk->width() + RowGap + pb->width() + RowGap + lblName->minimumSizeHint().width() +
+           RowGap + lblValue->minimumWidth() + RowGap + btnView->width() + RowRight;
+}
+
+void TfrmROscilItem::SetNameColumn(int Width) {
+    fNameColumn = Width;
+    LayOut();
+}
+
+void TfrmROscilItem::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    LayOut();
+}
+
+void TfrmROscilItem::LayOut() {
+    // Left to right: the box, the colour, the name as wide as it is (down to a few letters), the value
+    // filling the rest but never narrower than its text, the eye at the right edge.
+    const int h = height();
+    int x = RowLeft;
+    chk->move(x, (h - chk->height()) / 2);
+    x += chk->width() + RowGap;
+    pb->move(x, (h - pb->height()) / 2);
+    x += pb->width() + RowGap;
+    const int eye = width() - RowRight - btnView->width();
+    btnView->move(eye, (h - btnView->height()) / 2);
+    const int room = eye - RowGap - x;
+    const int name = std::clamp(
+        fNameColumn > 0 ? fNameColumn : lblName->sizeHint().width(), lblName->minimumSizeHint().width(),
+        std::max(lblName->minimumSizeHint().width(), room - RowGap - lblValue->minimumWidth()));
+    lblName->setGeometry(x, 1, name, h - 2);
+    x += name + RowGap;
+    lblValue->setGeometry(x, 1, std::max(lblValue->minimumWidth(), eye - RowGap - x), h - 2);
 }
 
 void TfrmROscilItem::ShowText(const QString& Text) {
@@ -248,7 +359,7 @@ TfrmRoundOscil::TfrmRoundOscil(QWidget* Parent) : QWidget(Parent) {
     cht->SetZoomButton(Qt::RightButton);
     cht->SetAllowPanning(TPanningMode::Both);
     cht->SetScrollButton(Qt::MiddleButton);
-    cht->OnAfterDraw = [this](TChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
+    cht->OnAfterDraw = [this](TCustomChart*, QPainter& Canvas) { chtAfterDraw(Canvas); };
     cht->installEventFilter(this);
     // The picture buttons lie over the chart as its siblings; an opaque chart that moves (it stays centred)
     // is repainted over them without them, so the panel's background is painted under it instead.
@@ -317,12 +428,20 @@ TfrmRoundOscil::TfrmRoundOscil(QWidget* Parent) : QWidget(Parent) {
     rbReal->setChecked(true);
     rb180 = new QRadioButton(QStringLiteral("-180..180") + QStringLiteral("°"), pnlOptions);
     rb180->setObjectName(QStringLiteral("rb180"));
+    // Radio buttons of a group of their own, so the check box below is no part of it.
+    auto* angles = new QButtonGroup(pnlOptions);
+    angles->addButton(rbReal);
+    angles->addButton(rb180);
+    chkTypeScale = new QCheckBox(QStringLiteral("Масштаб по типу"), pnlOptions);
+    chkTypeScale->setObjectName(QStringLiteral("chkTypeScale"));
+    chkTypeScale->setToolTip(QStringLiteral("Напряжения и токи, каждые в своём масштабе"));
     auto* optionsLayout = new QVBoxLayout(pnlOptions);
     optionsLayout->setContentsMargins(6, 4, 4, 4);
     optionsLayout->setSpacing(2);
     optionsLayout->addWidget(lblOptions);
     optionsLayout->addWidget(rbReal);
     optionsLayout->addWidget(rb180);
+    optionsLayout->addWidget(chkTypeScale);
     auto* rightLayout = new QVBoxLayout(pnlRight);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
@@ -330,6 +449,15 @@ TfrmRoundOscil::TfrmRoundOscil(QWidget* Parent) : QWidget(Parent) {
     rightLayout->addWidget(pnlOptions);
     connect(rbReal, &QRadioButton::clicked, this, [this] { rbRealClick(); });
     connect(rb180, &QRadioButton::clicked, this, [this] { rb180Click(); });
+    // The diagrams' own choices are kept for the next diagram, in the settings file, as they are made.
+    FrmStoreg = new TFormStorage(dm() ? &dm()->IniFile : nullptr, this, QStringLiteral("%FORM_NAME%\\"),
+                                 TFormStorage::fpNone);
+    FrmStoreg->AddStoredProp(QStringLiteral("chkTypeScale.Checked"));
+    if (dm()) FrmStoreg->RestoreFormPlacement();
+    connect(chkTypeScale, &QCheckBox::toggled, this, [this] {
+        if (dm()) FrmStoreg->SaveFormPlacement();
+        CursorChangePos();
+    });
 
     spl1->addWidget(pnlROscil);
     spl1->addWidget(pnlRight);
@@ -397,6 +525,9 @@ TfrmRoundOscil::~TfrmRoundOscil() {
 
 void TfrmRoundOscil::SetUseCurentValue(bool Value) {
     fUseCurentValue = Value;
+    setWindowTitle(Value ? QStringLiteral("Круговая диаграмма")
+                         : QStringLiteral("Круговая диаграмма — Мгновенные значения"));
+    pnlCaption->update();
     for (TfrmROscilItem* r : fItems) r->SetUseCurentValue(Value);
 }
 
@@ -425,7 +556,7 @@ void TfrmRoundOscil::SetCharts(const QList<TAFrame1*>* ChtList) {
     int names = 0;
     for (const TfrmROscilItem* r : fItems)
         names = std::max(names, r->lblName->fontMetrics().horizontalAdvance(r->lblName->text()));
-    for (TfrmROscilItem* r : fItems) r->lblName->setFixedWidth(std::min(names + 2, 120));
+    for (TfrmROscilItem* r : fItems) r->SetNameColumn(std::min(names + 2, 120));
     LayoutRows();
     if (fItems.isEmpty()) {
         MessageBoxSeam()(this, QMessageBox::Information, QStringLiteral("Внимание"),
@@ -447,7 +578,9 @@ std::vector<TPhasorRowInput> TfrmRoundOscil::RowInputs() const {
 void TfrmRoundOscil::CursorChangePos() {
     if (!fChtList || fChtList->isEmpty()) return;
     const std::vector<TPhasorRowInput> inputs = RowInputs();
-    const TPhasorPicture picture = CalcPhasorPicture(inputs, fUseCurentValue, fBaseArrow, QLocale());
+    const TPhasorPicture picture =
+        CalcPhasorPicture(inputs, fUseCurentValue, fBaseArrow, QLocale(), chkTypeScale->isChecked());
+    fRings = picture.Rings;
     cht->BeginUpdate();
     SetMaxMinAxisValue(picture.Scale);
     sArrow->BeginUpdate();
@@ -470,8 +603,13 @@ void TfrmRoundOscil::CursorChangePos() {
             pnlT->move(0, cht->height() - pnlT->height());
         }
     }
-    for (qsizetype i = 0; i < fItems.size(); ++i)
+    int least = 0;
+    for (qsizetype i = 0; i < fItems.size(); ++i) {
         fItems[i]->ShowText(picture.Rows[static_cast<size_t>(i)].Text);
+        least = std::max(least, fItems[i]->LeastWidth());
+    }
+    // A value wider than any before widens the legend; otherwise nothing is laid out again.
+    if (least + sb->verticalScrollBar()->sizeHint().width() + 2 > pnlRight->minimumWidth()) LayoutRows();
 }
 
 double TfrmRoundOscil::GetMaxValue() const {
@@ -553,30 +691,56 @@ void TfrmRoundOscil::chtAfterDraw(QPainter& Canvas) {
               ninety.size().toSize()));
     Canvas.drawStaticText(zeroBox.topLeft(), zero);
     Canvas.drawStaticText(ninetyBox.topLeft(), ninety);
+    std::vector<QRectF> fixed = {QRectF(zeroBox), QRectF(ninetyBox)};
+
+    // "Масштаб по типу": a dashed ring per kind with its magnitude, written where the ring crosses a
+    // direction of its own (voltages upper left, currents lower left, the rest lower right), so the two
+    // never write over each other.
+    const QPointF centre(x->CalcXPosValue(0), y->CalcYPosValue(0));
+    const double pixelsPerUnit = std::abs(x->CalcXPosValue(1.0) - x->CalcXPosValue(0.0));
+    for (const TPhasorRing& ring : fRings) {
+        const QColor color = RingColor(ring.Kind);
+        const double r = ring.Radius * pixelsPerUnit;
+        Canvas.save();
+        Canvas.setRenderHint(QPainter::Antialiasing, true);
+        Canvas.setPen(QPen(color, 1, Qt::DashLine));
+        Canvas.setBrush(Qt::NoBrush);
+        Canvas.drawEllipse(centre, r, r);
+        Canvas.restore();
+        const double a = RingLabelAngle(ring.Kind) * 0.017453292519943295;
+        const QPointF on = centre + QPointF(r * std::cos(a), -r * std::sin(a));
+        const QStaticText& text = prepared(ring.Label);
+        const QSizeF size = text.size();
+        QRectF box(on - QPointF(std::cos(a) < 0 ? size.width() : 0, std::sin(a) > 0 ? size.height() : 0),
+                   size);
+        box = PlaceLabels({TLabelWish{on, size, TLabelPlace::Right, 0, box.topLeft()}}, fixed,
+                          QRectF(whole))[0];
+        Canvas.fillRect(box, QColor(255, 255, 255, 200));
+        Canvas.setPen(color);
+        Canvas.drawStaticText(box.topLeft(), text);
+        fixed.push_back(box);
+    }
+
+    // The arrows' names beside their tips as the Part places them, moved where that spot is taken.
+    Canvas.setPen(Qt::black);
+    std::vector<TLabelWish> wishes;
+    std::vector<const QStaticText*> texts;
     for (int i = 0; i < sArrow->Count(); ++i) {
         const double tx = sArrow->EndXValue(i), ty = sArrow->EndYValue(i);
         const QPoint tip(x->CalcXPosValue(tx), y->CalcYPosValue(ty));
         const TLabelPlace place = PhasorLabelPlace(tx, ty);
         if (place == TLabelPlace::None) continue;
         const QStaticText& label = prepared(sArrow->Label(i).trimmed());
-        const QSize size = label.size().toSize();
         QPoint at = tip;
         if (place == TLabelPlace::Right) at += QPoint(dx, 0);
         if (place == TLabelPlace::Above) at -= QPoint(0, dy);
         if (place == TLabelPlace::Left) at -= QPoint(dx, 0);
         if (place == TLabelPlace::Below) at += QPoint(0, dy);
-        QRect box = inside(QRect(at, size));
-        // A phasor along an axis at full scale would write over the axis' own label: it moves to the
-        // other side of its tip.
-        if (box.intersects(zeroBox) || box.intersects(ninetyBox)) {
-            if (place == TLabelPlace::Right || place == TLabelPlace::Left)
-                box.moveBottom(tip.y() - 1);
-            else
-                box.moveRight(tip.x() - dx);
-            box = inside(box);
-        }
-        Canvas.drawStaticText(box.topLeft(), label);
+        wishes.push_back({QPointF(tip), label.size(), place, double(std::max(dx, dy)), QPointF(at)});
+        texts.push_back(&label);
     }
+    const std::vector<QRectF> boxes = PlaceLabels(wishes, fixed, QRectF(whole));
+    for (std::size_t i = 0; i < boxes.size(); ++i) Canvas.drawStaticText(boxes[i].topLeft(), *texts[i]);
 }
 
 void TfrmRoundOscil::imgUpdateClick() {
@@ -592,15 +756,23 @@ void TfrmRoundOscil::imgAddClick() {
 
 void TfrmRoundOscil::pnlInfoClick() {
     const bool show = !LegendVisible();
-    const int room = parentWidget() ? parentWidget()->width() - x() : width() + LegendWidth;
+    // The legend takes what its rows need with their whole names and values, within reason, and at least
+    // what they need with their whole values.
+    LayoutRows();
+    int natural = 0;
+    for (const TfrmROscilItem* r : fItems) natural = std::max(natural, r->NaturalWidth());
+    const int legendWidth =
+        std::max({LegendWidth, pnlRight->minimumWidth(),
+                  std::min(natural + sb->verticalScrollBar()->sizeHint().width() + 2, 2 * LegendWidth)});
+    const int room = parentWidget() ? parentWidget()->width() - x() : width() + legendWidth;
     if (show) {
         pnlRight->show();
         // The chart keeps its size while there is room for the legend beside it.
-        const int wider = std::min(width() + LegendWidth, std::max(width(), room));
+        const int wider = std::min(width() + legendWidth, std::max(width(), room));
         resize(wider, height());
         const int chart =
-            std::max(pnlROscil->minimumWidth(), spl1->width() - LegendWidth - spl1->handleWidth());
-        spl1->setSizes({chart, LegendWidth});
+            std::max(pnlROscil->minimumWidth(), spl1->width() - legendWidth - spl1->handleWidth());
+        spl1->setSizes({chart, legendWidth});
     } else {
         const int legend = pnlRight->width() + spl1->handleWidth();
         pnlRight->hide();
@@ -632,7 +804,15 @@ void TfrmRoundOscil::spl1Moved() {
 
 void TfrmRoundOscil::LayoutRows() {
     if (!sb) return;
-    const int w = sb->viewport()->width();
+    // The legend is never narrower than its rows with their whole values: the splitter stops there.
+    int least = 0;
+    for (const TfrmROscilItem* r : fItems) least = std::max(least, r->LeastWidth());
+    if (least > 0) {
+        least += sb->verticalScrollBar()->sizeHint().width() + 2;
+        if (pnlRight->minimumWidth() != least) pnlRight->setMinimumWidth(least);
+    }
+    const int w = std::max(sb->viewport()->width(),
+                           least > 0 ? least - sb->verticalScrollBar()->sizeHint().width() - 2 : 0);
     fRowsBox->resize(w, static_cast<int>(fItems.size()) * TfrmROscilItem::RowHeight);
     for (TfrmROscilItem* r : fItems)
         r->setGeometry(0, r->Tag * TfrmROscilItem::RowHeight, w, TfrmROscilItem::RowHeight);

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QStaticText>
@@ -17,7 +18,6 @@
 #include <vector>
 
 class QCheckBox;
-class QLabel;
 class QRadioButton;
 class QScrollArea;
 class QSplitter;
@@ -25,6 +25,7 @@ class QToolButton;
 class TAFrame1;
 class TComTrade;
 class TEdgelinePanel;
+class TFormStorage;
 class TfrmMain;
 class TfrmOZ_DZ;
 class TfrmOscil;
@@ -45,6 +46,23 @@ private:
     QString fText;
 };
 
+// A channel's name in a legend row: elided in its middle where the row is narrow, whole in its tool tip.
+class TNameText : public QLabel {
+public:
+    explicit TNameText(QWidget* Parent);
+    QString Name() const { return fName; }
+    void SetName(const QString& Name);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void Elide();
+    QString fName;
+};
+
 // One legend row: the reference box, the channel's colour and name, its value and angle at the cursor and
 // the button that hides or shows its arrow.
 class TfrmROscilItem : public QWidget {
@@ -58,7 +76,7 @@ public:
 
     QCheckBox* chk;
     QWidget* pb;
-    QLabel* lblName;
+    TNameText* lblName;
     TValueText* lblValue;
     QToolButton* btnView;
     // The row's arrow is drawn.
@@ -81,16 +99,27 @@ public:
     // Rewrites the text for reference angle BaseAngel.
     void iUpdate(std::optional<double> BaseAngel);
     void ShowText(const QString& Text);
+    // The narrowest the row can be with its whole value text shown, and its width with its name whole too.
+    int LeastWidth() const;
+    int NaturalWidth() const;
+    // Places the row's parts for its width.
+    void LayOut();
+    // The width the names of all rows take where there is room, so the values line up.
+    void SetNameColumn(int Width);
 
     void chkClick();
     void btnViewClick();
     void lblValueClick() {}
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     QPointer<TAFrame1> fAChart;
     bool fUseCurentValue = true;
     TAngelView fAngelView = anReal;
     std::function<void()> fOnViewChange;
+    int fNameColumn = 0;
 };
 
 // A phasor diagram: every shown analog channel as an arrow from the origin at the cursor, with a legend, a
@@ -124,6 +153,10 @@ public:
     QWidget* pnlOptions = nullptr;
     QRadioButton* rbReal = nullptr;
     QRadioButton* rb180 = nullptr;
+    // "Масштаб по типу": voltages and currents each scaled to the circle, with a labelled ring per kind.
+    QCheckBox* chkTypeScale = nullptr;
+    // Keeps chkTypeScale in the settings (section "frmRoundOscil").
+    TFormStorage* FrmStoreg = nullptr;
 
     TArrowSeries* sArrow = nullptr;
     TChartShape* sAxis = nullptr;
@@ -199,6 +232,7 @@ private:
     QWidget* fRowsBox = nullptr;
     QWidget* fGrip = nullptr;
     TRoundOscilLayout fLayout;
+    std::vector<TPhasorRing> fRings;
     bool fDragging = false;
     QPoint fDragOffset;
     // Laid-out label texts of the chart, for the font they were laid out in.

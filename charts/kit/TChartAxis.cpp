@@ -1,6 +1,6 @@
 #include "TChartAxis.h"
 
-#include "TChart.h"
+#include "TCustomChart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,7 @@ int TAxisMap::Pos(double Value) const {
     return static_cast<int>(std::floor(p + 0.5));
 }
 
-TChartAxis::TChartAxis(TChart* Chart, bool Horizontal)
-    : QObject(Chart), fChart(Chart), fHorizontal(Horizontal) {
+TChartAxis::TChartAxis(TCustomChart* Chart, bool Horizontal) : fChart(Chart), fHorizontal(Horizontal) {
 }
 
 TChartAxis::~TChartAxis() {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-class TChart;
+class TCustomChart;
 
 // A snapshot of an axis' value-to-pixel mapping for tight drawing loops.
 struct TAxisMap {
@@ -24,10 +24,10 @@ struct TAxisMap {
 // One axis of a chart. Horizontal axes grow to the right, vertical axes upwards.
 class TChartAxis : public QObject {
 public:
-    TChartAxis(TChart* Chart, bool Horizontal);
+    TChartAxis(TCustomChart* Chart, bool Horizontal);
     ~TChartAxis() override;
 
-    TChart* ParentChart() const { return fChart; }
+    TCustomChart* ParentChart() const { return fChart; }
     bool Horizontal() const { return fHorizontal; }
 
     // A bound axis reports its master's range. Setting one end beyond the other moves the other end along,
@@ -113,7 +113,7 @@ private:
     void Attach(TChartAxis* Bound);
     void Detach(TChartAxis* Bound);
 
-    TChart* fChart;
+    TCustomChart* fChart;
     bool fHorizontal;
     mutable double fMinimum = 0;
     mutable double fMaximum = 10;

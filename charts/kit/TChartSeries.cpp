@@ -1,6 +1,6 @@
 #include "TChartSeries.h"
 
-#include "TChart.h"
+#include "TCustomChart.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,7 +39,7 @@ TChartSeries::~TChartSeries() {
     if (fChart) fChart->DetachSeries(this);
 }
 
-void TChartSeries::SetParentChart(TChart* Chart) {
+void TChartSeries::SetParentChart(TCustomChart* Chart) {
     if (Chart == fChart) return;
     if (fChart) fChart->RemoveSeries(this);
     if (Chart) Chart->AddSeries(this);

@@ -13,7 +13,7 @@
 #include <vector>
 
 class QPainter;
-class TChart;
+class TCustomChart;
 class TChartAxis;
 
 // Base of every series: points read through a TSeriesSource, the axes they are drawn on, colour and pen.
@@ -25,9 +25,9 @@ public:
     explicit TChartSeries(QObject* Owner = nullptr);
     ~TChartSeries() override;
 
-    TChart* ParentChart() const { return fChart; }
+    TCustomChart* ParentChart() const { return fChart; }
     // Moves the series into the chart's list (nullptr takes it out).
-    void SetParentChart(TChart* Chart);
+    void SetParentChart(TCustomChart* Chart);
 
     // Appends to the built-in source and returns the index; -1 while an external source is set.
     int AddXY(double X, double Y);
@@ -109,10 +109,11 @@ protected:
     bool CanDraw() const;
 
 private:
-    friend class TChart;
+    friend class TCustomChart;
     void UpdateStats() const;
 
-    QPointer<TChart> fChart;
+    // Cleared by the chart when it goes first.
+    TCustomChart* fChart = nullptr;
     std::shared_ptr<TMemorySeriesSource> fMemory;
     std::shared_ptr<TSeriesSource> fSource;
     QPointer<TChartAxis> fHorizAxis;

@@ -1,6 +1,6 @@
 #include "TChartTools.h"
 
-#include "TChart.h"
+#include "TCustomChart.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -34,7 +34,7 @@ TChartTool::~TChartTool() {
     if (fChart) fChart->Tools()->Remove(this);
 }
 
-void TChartTool::SetParentChart(TChart* Chart) {
+void TChartTool::SetParentChart(TCustomChart* Chart) {
     if (Chart == fChart) return;
     if (fChart) fChart->Tools()->Remove(this);
     if (Chart) Chart->Tools()->Add(this);
@@ -533,16 +533,72 @@ QStringList TAnnotationTool::Lines() const {
     return lines;
 }
 
+void TAnnotationTool::SetColumns(int Value) {
+    fColumns = std::max(1, Value);
+    Repaint();
+}
+
+void TAnnotationTool::SetColumnGap(int Pixels) {
+    fColumnGap = std::max(0, Pixels);
+    Repaint();
+}
+
+void TAnnotationTool::SetLineSpacing(int Pixels) {
+    fLineSpacing = std::max(0, Pixels);
+    Repaint();
+}
+
+void TAnnotationTool::SetElide(Qt::TextElideMode Mode, int KeepTail) {
+    fElide = Mode;
+    fKeepTail = std::max(0, KeepTail);
+    Repaint();
+}
+
+QStringList TAnnotationTool::ShownLines() const {
+    QStringList lines = Lines();
+    if (fElide == Qt::ElideNone || fWidth <= 0) return lines;
+    const QFontMetrics fm(Font());
+    const int inner = fWidth - 8;
+    for (QString& l : lines) {
+        if (fm.horizontalAdvance(l) <= inner) continue;
+        const qsizetype keep = std::min<qsizetype>(fKeepTail, l.size());
+        const QString tail = l.right(keep);
+        const int room = std::max(0, inner - fm.horizontalAdvance(tail));
+        l = fm.elidedText(l.left(l.size() - keep), fElide, room) + tail;
+    }
+    return lines;
+}
+
 QRect TAnnotationTool::Bounds() const {
     const QFontMetrics fm(Font());
     int w = fWidth, h = fHeight;
-    const QStringList lines = Lines();
-    if (w <= 0) {
-        for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
-        w += 8;
+    if (w <= 0 || h <= 0) {
+        QRect all;
+        for (const QRect& r : LineRects()) all |= r;
+        if (w <= 0) w = all.isEmpty() ? 8 : all.right() + 1 - fLeft + 4;
+        if (h <= 0) h = all.isEmpty() ? 4 : all.bottom() + 1 - fTop + 2;
     }
-    if (h <= 0) h = static_cast<int>(lines.size()) * fm.lineSpacing() + 4;
     return QRect(fLeft, fTop, w, h);
+}
+
+QList<QRect> TAnnotationTool::LineRects() const {
+    const QFontMetrics fm(Font());
+    const QStringList lines = ShownLines();
+    const int count = static_cast<int>(lines.size());
+    const int rows = (count + fColumns - 1) / fColumns;
+    const int step = fLineSpacing > 0 ? fLineSpacing : fm.lineSpacing();
+    QList<QRect> rects;
+    int x = fLeft + 4;
+    for (int c = 0; c * rows < count; ++c) {
+        int width = 0;
+        for (int r = 0; r < rows && c * rows + r < count; ++r)
+            width = std::max(width, fm.horizontalAdvance(lines[c * rows + r]));
+        for (int r = 0; r < rows && c * rows + r < count; ++r)
+            rects.append(
+                QRect(x, fTop + 2 + r * step, fm.horizontalAdvance(lines[c * rows + r]), fm.height()));
+        x += width + fColumnGap;
+    }
+    return rects;
 }
 
 void TAnnotationTool::DrawOverSeries(QPainter& Painter, const QRect&) {
@@ -560,17 +616,21 @@ void TAnnotationTool::DrawOverSeries(QPainter& Painter, const QRect&) {
         Painter.setBrush(Qt::NoBrush);
     }
     Painter.setRenderHint(QPainter::Antialiasing, false);
-    const QFont font = Font();
-    const QFontMetrics fm(font);
-    Painter.setFont(font);
+    Painter.setFont(Font());
     Painter.setPen(fTextColor);
     Painter.setClipRect(box, Qt::IntersectClip);
-    const QStringList lines = Lines();
+    const QStringList lines = ShownLines();
+    const QList<QRect> rects = LineRects();
     const int inner = box.width() - 8;
-    int y = box.top() + 2;
-    for (const QString& l : lines) {
-        Painter.drawText(QRect(box.left() + 4, y, inner, fm.height()), int(fAlignment | Qt::AlignVCenter), l);
-        y += fm.lineSpacing();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // One column aligns its lines in the box; several stand where the layout put them.
+        const QRect r =
+            fColumns == 1 ? QRect(box.left() + 4, rects[i].top(), inner, rects[i].height()) : rects[i];
+        // A line's rectangle is the font's height, yet some sizes hint the underscore below the descent: the
+        // box's clip bounds the text, not the line's rectangle.
+        Painter.drawText(
+            r, int((fColumns == 1 ? fAlignment : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextDontClip),
+            lines[i]);
     }
 }
 
@@ -590,7 +650,7 @@ void TAxisScrollBarTool::SetSize(int Pixels) {
 
 bool TAxisScrollBarTool::GetAxisLimits(TChartAxis* Axis, double& Min, double& Max) const {
     if (!Axis || !Axis->ParentChart()) return false;
-    const TChart* c = Axis->ParentChart();
+    const TCustomChart* c = Axis->ParentChart();
     bool any = false;
     double mn = 0, mx = 0;
     for (int i = 0; i < c->SeriesCount(); ++i) {
@@ -645,7 +705,7 @@ void TAxisScrollBarTool::ScrollTo(double Fraction) {
     const double extra = (hi - lo) - view;
     if (!(extra > 0)) return;
     const double max = hi - std::clamp(Fraction, 0.0, 1.0) * extra;
-    if (TChart* c = fAxis->ParentChart())
+    if (TCustomChart* c = fAxis->ParentChart())
         c->ScrollAxis(fAxis, max - view, max);
     else
         fAxis->SetMinMax(max - view, max);
@@ -705,7 +765,7 @@ bool TAxisScrollBarTool::MouseDown(QMouseEvent* Event) {
     double lo, hi;
     if (GetAxisLimits(fAxis, lo, hi)) {
         const double max = std::clamp(fAxis->Maximum() + shift, lo + view, hi);
-        if (TChart* c = fAxis->ParentChart()) c->ScrollAxis(fAxis, max - view, max);
+        if (TCustomChart* c = fAxis->ParentChart()) c->ScrollAxis(fAxis, max - view, max);
     }
     return true;
 }

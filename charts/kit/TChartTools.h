@@ -11,7 +11,7 @@
 
 class QMouseEvent;
 class QPainter;
-class TChart;
+class TCustomChart;
 class TChartAxis;
 class TChartSeries;
 
@@ -22,9 +22,9 @@ public:
     explicit TChartTool(QObject* Owner = nullptr);
     ~TChartTool() override;
 
-    TChart* ParentChart() const { return fChart; }
+    TCustomChart* ParentChart() const { return fChart; }
     // Puts the tool into the chart's tool list (nullptr takes it out).
-    void SetParentChart(TChart* Chart);
+    void SetParentChart(TCustomChart* Chart);
     bool Active() const { return fActive; }
     void SetActive(bool Value);
     int Tag() const { return fTag; }
@@ -45,8 +45,9 @@ protected:
 
 private:
     friend class TChartTools;
-    friend class TChart;
-    QPointer<TChart> fChart;
+    friend class TCustomChart;
+    // Cleared by the chart when it goes first.
+    TCustomChart* fChart = nullptr;
     bool fActive = true;
     int fTag = 0;
 };
@@ -238,11 +239,27 @@ public:
     // Horizontal alignment of the lines in the box.
     Qt::Alignment TextAlignment() const { return fAlignment; }
     void SetTextAlignment(Qt::Alignment Alignment);
+    // The lines fill Columns columns top to bottom, then left to right; each column is as wide as its
+    // widest line, ColumnGap pixels apart.
+    int Columns() const { return fColumns; }
+    void SetColumns(int Value);
+    int ColumnGap() const { return fColumnGap; }
+    void SetColumnGap(int Pixels);
+    // Pixels from one line to the next; 0: the font's line spacing.
+    int LineSpacing() const { return fLineSpacing; }
+    void SetLineSpacing(int Pixels);
+    // A line wider than the box is elided (Qt::ElideNone: cut at the box) in all but its last KeepTail
+    // characters, which always stay whole.
+    void SetElide(Qt::TextElideMode Mode, int KeepTail = 0);
 
     QFont Font() const;
     QStringList Lines() const;
+    // The lines as drawn: elided where they do not fit.
+    QStringList ShownLines() const;
     // The box in chart pixels.
     QRect Bounds() const;
+    // Where each line's text stands in chart pixels, as wide as the text.
+    QList<QRect> LineRects() const;
 
     void DrawOverSeries(QPainter& Painter, const QRect& Plot) override;
 
@@ -260,6 +277,11 @@ private:
     bool fFrameVisible = true;
     bool fRounded = false;
     Qt::Alignment fAlignment = Qt::AlignLeft;
+    int fColumns = 1;
+    int fColumnGap = 8;
+    int fLineSpacing = 0;
+    Qt::TextElideMode fElide = Qt::ElideNone;
+    int fKeepTail = 0;
 };
 
 // A thin scroll bar beside a value axis that scrolls the axis over the range of the series drawn on it.

@@ -1,15 +1,11 @@
 #include "uPrintPages.h"
 
-#include "uAFrameList.h"
-#include "uDFrameList.h"
 #include "uFormat.h"
 #include "uGlobal.h"
-#include "uTimeLine.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -24,16 +20,6 @@ int RoundToInt(double Value) {
     const std::optional<std::int64_t> r = RoundHalfEven(Value);
     if (!r) return 0;
     return static_cast<int>(std::clamp<std::int64_t>(*r, INT_MIN, INT_MAX));
-}
-
-// A frame hidden on screen was left at whatever size it had: lay it out at its list's width so that its
-// chart maps times to the same pixels as the shown ones.
-void LayOutAtWidth(QWidget* Frame, TChart* Chart, int Width) {
-    if (!Frame || Width <= 0 || Frame->width() == Width) return;
-    Frame->resize(Width, Frame->height());
-    if (QLayout* layout = Frame->layout()) layout->setGeometry(Frame->rect());
-    // A hidden widget gets its resize event only when shown; the chart's plot must follow now.
-    Chart->InvalidateLayout();
 }
 
 } // namespace
@@ -77,36 +63,17 @@ int FontPixelHeight(const QFont& Font, const QPaintDevice* Device) {
     return RoundToInt(Font.pointSizeF() * dpi / 72.0);
 }
 
-TPrintSource PrintSourceOf(TAFrameList* AFrameList, TDFrameList* DFrameList, TTimeLine* TimeLine,
-                           const QList<TChart*>& LabelCharts, const TCfgFile& Cfg) {
-    TPrintSource source;
-    source.Labels = LabelCharts;
-    if (AFrameList) {
-        const int width = AFrameList->Container()->width();
-        for (TAFrame1* frame : AFrameList->DisplayList) {
-            LayOutAtWidth(frame, frame->cht, width);
-            source.Analog.append(frame->cht);
-        }
-    }
-    if (DFrameList) {
-        const int width = DFrameList->Container()->width();
-        for (TDFrame1* frame : DFrameList->DisplayList) {
-            LayOutAtWidth(frame, frame->cht, width);
-            source.Digital.append(frame->cht);
-        }
-    }
-    source.TimeStrip = TimeLine ? TimeLine->cht : nullptr;
+void TPrintSource::SetHeading(const TCfgFile& Cfg) {
     // Recorders pad the names with blanks; the heading centres what is written.
-    source.StationName = Cfg.station_name.trimmed();
-    source.RecDevId = Cfg.rec_dev_id.trimmed();
-    return source;
+    StationName = Cfg.station_name.trimmed();
+    RecDevId = Cfg.rec_dev_id.trimmed();
 }
 
 // ---------------------------------------------------------------------------------------------------------
 int TPageComposer::ReferenceWidth() const {
     if (!fSource) return 0;
-    if (!fSource->Analog.isEmpty()) return fSource->Analog.first()->width();
-    if (!fSource->Digital.isEmpty()) return fSource->Digital.first()->width();
+    if (!fSource->Analog.isEmpty()) return fSource->Analog.first()->Width();
+    if (!fSource->Digital.isEmpty()) return fSource->Digital.first()->Width();
     return 0;
 }
 
@@ -119,13 +86,13 @@ TComposedPage TPageComposer::ComposePage(int PageIndex, const QRect& PrintRect, 
     const double scale = static_cast<double>(PrintRect.width()) / reference;
     const int left = PrintRect.left();
     const int bottom = PrintRect.top() + PrintRect.height();
-    auto scaledHeight = [scale](const TChart* Chart) { return RoundToInt(Chart->height() * scale); };
+    auto scaledHeight = [scale](const TCustomChart* Chart) { return RoundToInt(Chart->Height() * scale); };
     // Charts as wide as the reference span the printable width; any other keeps the reference's scale,
     // since its times are placed in the pixels of the time strip.
-    auto scaledWidth = [&](const TChart* Chart) {
-        return Chart->width() == reference ? PrintRect.width() : RoundToInt(Chart->width() * scale);
+    auto scaledWidth = [&](const TCustomChart* Chart) {
+        return Chart->Width() == reference ? PrintRect.width() : RoundToInt(Chart->Width() * scale);
     };
-    auto place = [&](TChart* Chart, int Top, int Height) {
+    auto place = [&](TCustomChart* Chart, int Top, int Height) {
         page.Charts.append({Chart, QRect(left, Top, scaledWidth(Chart), Height)});
     };
 
@@ -140,13 +107,13 @@ TComposedPage TPageComposer::ComposePage(int PageIndex, const QRect& PrintRect, 
         }
         y += height;
     }
-    for (TChart* label : fSource->Labels) {
+    for (TCustomChart* label : fSource->Labels) {
         const int h = scaledHeight(label);
         place(label, y, h);
         y += h;
     }
 
-    TChart* strip = fSource->TimeStrip;
+    TCustomChart* strip = fSource->TimeStrip;
     const int reserve = strip ? scaledHeight(strip) : 0;
     auto closeWith = [&](int Top) {
         if (strip) place(strip, Top, reserve);
@@ -154,7 +121,7 @@ TComposedPage TPageComposer::ComposePage(int PageIndex, const QRect& PrintRect, 
     bool first = true; // nothing placed from the display lists on this page yet
     for (auto [charts, index] : {std::pair{&fSource->Analog, &fIA}, std::pair{&fSource->Digital, &fID}}) {
         while (*index < charts->size()) {
-            TChart* chart = (*charts)[*index];
+            TCustomChart* chart = (*charts)[*index];
             const int top = y;
             int h = scaledHeight(chart);
             if (top + h > bottom - reserve) {

@@ -1,10 +1,11 @@
 #pragma once
 // The composition of a record's charts into printed pages: an optional two-line heading, the time label
 // strips, the analog charts and the digital strips one under another, each scaled to the page width, and
-// the time strip closing every page. It reads nothing but the charts it draws, so the print dialog and
-// wavelook-cli render lay out the same pages.
+// the time strip closing every page. It reads nothing but the charts it draws and needs no window, so the
+// print dialog (its charts are the window's) and wavelook-cli render (charts of its own) lay out the same
+// pages.
 
-#include "TChart.h"
+#include "TCustomChart.h"
 
 #include <QFont>
 #include <QList>
@@ -16,9 +17,6 @@
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
-class TAFrameList;
-class TDFrameList;
-class TTimeLine;
 class TCfgFile;
 
 // The page used where no printer gives one: A4 at 300 dots per inch, the printable area 40 dots in from
@@ -45,22 +43,18 @@ int FontPixelHeight(const QFont& Font, const QPaintDevice* Device);
 
 // What a record prints, in print order. The charts belong to the record's views.
 struct TPrintSource {
-    QList<TChart*> Labels;  // the time label strips, repeated at the top of every page
-    QList<TChart*> Analog;  // analog display order, frames hidden on screen included
-    QList<TChart*> Digital; // digital display order, likewise
-    TChart* TimeStrip = nullptr;
+    QList<TCustomChart*> Labels;  // the time label strips, repeated at the top of every page
+    QList<TCustomChart*> Analog;  // analog display order, frames hidden on screen included
+    QList<TCustomChart*> Digital; // digital display order, likewise
+    TCustomChart* TimeStrip = nullptr;
     QString StationName;
     QString RecDevId;
+    // The heading's texts: the record's station and device, without the blanks recorders pad them with.
+    void SetHeading(const TCfgFile& Cfg);
 };
 
-// The record's charts from its views, and the heading's texts without the blanks around them. A frame
-// hidden on screen keeps whatever size it had when it was last laid out (or none), so each frame is first
-// laid out at the width of its list.
-TPrintSource PrintSourceOf(TAFrameList* AFrameList, TDFrameList* DFrameList, TTimeLine* TimeLine,
-                           const QList<TChart*>& LabelCharts, const TCfgFile& Cfg);
-
 struct TPlacedChart {
-    TChart* Chart = nullptr;
+    TCustomChart* Chart = nullptr;
     QRect Rect;
 };
 struct TPlacedText {

@@ -235,7 +235,7 @@ void TestChartKit::BoundChartRepaintsOnMasterChange() {
     QVERIFY(QTest::qWaitForWindowExposed(&bound));
     bound.BottomAxis()->BindTo(master.BottomAxis());
     int paints = 0;
-    bound.OnAfterDraw = [&](TChart*, QPainter&) { ++paints; };
+    bound.OnAfterDraw = [&](TCustomChart*, QPainter&) { ++paints; };
     QTest::qWait(20);
     paints = 0;
     master.BottomAxis()->SetMinMax(5, 50);

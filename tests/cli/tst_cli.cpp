@@ -300,6 +300,103 @@ private Q_SLOTS:
         QVERIFY(qAbs((heading.left() + heading.right()) / 2 - printable.center().x()) <= 3);
     }
 
+    // The layout of the sample record (currents in A, voltages in kV) in the three range modes: which charts
+    // share a range, each range the lowest and highest values of its group.
+    void renderLayout_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QList<int>>("groups"); // of the eight analog charts
+        QTest::newRow("common") << "common" << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("units") << "units" << QList<int>{0, 0, 0, 0, 1, 1, 1, 1};
+        QTest::newRow("channel") << "channel" << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    }
+    void renderLayout() {
+        QFETCH(QString, scale);
+        QFETCH(QList<int>, groups);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("layout.json");
+        const TRun r = Cli({"render", Sample, "--out", out, "--scale", scale, "--labels", "-20:30"});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Code, 0);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), QJsonDocument::fromJson(r.Out).object());
+        const QJsonObject o = QJsonDocument::fromJson(r.Out).object();
+        QCOMPARE(Keys(o), Sorted({"pages", "charts"}));
+        const QJsonArray charts = o["charts"].toArray();
+        QStringList kinds;
+        QList<QPair<double, double>> ranges;
+        int y = -1;
+        for (const QJsonValue& v : charts) {
+            const QJsonObject c = v.toObject();
+            QCOMPARE(Keys(c), Sorted({"kind", "ch_id", "visible", "page", "rect", "y_min", "y_max"}));
+            kinds.append(c["kind"].toString());
+            const QJsonArray rect = c["rect"].toArray();
+            // One under another on the page, each the printable width wide (A4 at 300 dpi, 3 mm margins).
+            QCOMPARE(c["page"].toInt(), 1);
+            QVERIFY(rect[1].toInt() >= y);
+            y = rect[1].toInt() + rect[3].toInt();
+            QCOMPARE(rect[0].toInt(), 40);
+            QCOMPARE(rect[2].toInt(), 2399);
+            if (kinds.last() == "analog") {
+                // A frame of 100 pixels less its handle, scaled from the 1200-pixel chart to the page.
+                QCOMPARE(rect[3].toInt(), 196);
+                ranges.append({c["y_min"].toDouble(), c["y_max"].toDouble()});
+            } else {
+                QVERIFY(c["y_min"].isNull() && c["y_max"].isNull());
+            }
+        }
+        QCOMPARE(kinds, QStringList({"label", "analog", "analog", "analog", "analog", "analog", "analog",
+                                     "analog", "analog", "digital", "digital", "digital", "time"}));
+        QCOMPARE(charts[1].toObject()["ch_id"].toString(), QStringLiteral("IA"));
+        QVERIFY(charts[12].toObject()["ch_id"].isNull());
+        for (qsizetype i = 0; i < ranges.size(); ++i)
+            for (qsizetype j = 0; j < ranges.size(); ++j)
+                if (groups[i] == groups[j]) QCOMPARE(ranges[i], ranges[j]);
+        // In a group of its own a chart spans its own values; with them all, the record's.
+        const QJsonObject info = QJsonDocument::fromJson(Cli({"info", Sample, "--data"}).Out).object();
+        const QJsonArray stats = info["analog_stats"].toArray();
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            double lo = 1e300, hi = -1e300;
+            for (qsizetype j = 0; j < ranges.size(); ++j)
+                if (groups[j] == groups[i]) {
+                    lo = std::min(lo, stats[j].toObject()["min"].toDouble());
+                    hi = std::max(hi, stats[j].toObject()["max"].toDouble());
+                }
+            QCOMPARE(ranges[i], qMakePair(lo, hi));
+        }
+    }
+
+    // The record's template as the window applies it: its computed chart is drawn after the record's
+    // channels, hidden channels are printed as the print dialog prints them; --no-template skips it.
+    void renderAppliesTheTemplate() {
+        QTemporaryDir dir;
+        const QString base = dir.filePath("rec");
+        for (const QString& ext : {QStringLiteral(".cfg"), QStringLiteral(".dat")})
+            QVERIFY(QFile::copy(QStringLiteral(WAVELOOK_SAMPLES "/sample") + ext, base + ext));
+        QFile cve(base + ".cve");
+        QVERIFY(cve.open(QIODevice::WriteOnly));
+        cve.write(
+            "[ChartCreate]\r\nChart_Sum=Sum\r\n[Sum]\r\nSourceChartName=IA,IB\r\n"
+            "ChartInfoStr=Sum@S1+S2@@\r\nuu=A\r\nmin=-100000\r\nmax=100000\r\n[AView]\r\nIA=1\r\nSum=1\r\n");
+        cve.close();
+        auto analog = [&](const QStringList& Extra) {
+            const TRun r = Cli(QStringList{"render", base + ".cfg", "--out", dir.filePath("l.json")} + Extra);
+            QList<QPair<QString, bool>> names;
+            for (const QJsonValue& v : QJsonDocument::fromJson(r.Out).object()["charts"].toArray())
+                if (v.toObject()["kind"] == "analog")
+                    names.append({v.toObject()["ch_id"].toString(), v.toObject()["visible"].toBool()});
+            return names;
+        };
+        const auto applied = analog({});
+        QCOMPARE(applied.size(), 9);
+        QCOMPARE(applied.last(), qMakePair(QStringLiteral("Sum"), true));
+        QCOMPARE(applied.first(), qMakePair(QStringLiteral("IA"), true));
+        QCOMPARE(applied[1], qMakePair(QStringLiteral("IB"), false));
+        const auto skipped = analog({"--no-template"});
+        QCOMPARE(skipped.size(), 8);
+        for (const auto& [name, visible] : skipped) QVERIFY(visible);
+    }
+
     void renderFailures_data() {
         QTest::addColumn<QStringList>("arguments"); // after "render"; REC is the sample, OUT a new file
         QTest::addColumn<int>("code");
@@ -430,7 +527,7 @@ private Q_SLOTS:
             QJsonDocument::fromJson(Cli({"phasors", rec, "--time", "3", "--instant"}).Out).object();
         QCOMPARE(inst["rows"][1]["value"].toDouble(), -2.0);
         QVERIFY(inst["rows"][1]["angle"].isNull() && inst["rows"][1]["tip"].isNull());
-        QCOMPARE(inst["rows"][1]["text"].toString(), QStringLiteral("-2∠-"));
+        QCOMPARE(inst["rows"][1]["text"].toString(), QStringLiteral("-2 A∠-"));
         QCOMPARE(inst["scale"].toDouble(), 5.0);
     }
 

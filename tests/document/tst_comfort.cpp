@@ -166,7 +166,8 @@ private Q_SLOTS:
         QVERIFY(fourth);
         QCOMPARE(SubOf(fourth)->pos(), QPoint(0, 0));
         QCOMPARE(SubOf(fourth)->size(), QSize(400, 250));
-        // Windows larger than the area fit nowhere: they move on without starting again.
+        // A placement stored larger than the area, or outside it, is brought inside: no part of a restored
+        // window stands out of the area.
         fMain->MdiArea()->closeAllSubWindows();
         fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Left", 0);
         fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Top", 0);
@@ -174,8 +175,20 @@ private Q_SLOTS:
         TfrmOscil* wide1 = OpenAndWait(Sample + ".cfg");
         TfrmOscil* wide2 = OpenAndWait(Sample + ".cfg");
         QVERIFY(wide1 && wide2);
-        QCOMPARE(SubOf(wide1)->pos(), QPoint(0, 0));
-        QCOMPARE(SubOf(wide2)->pos(), QPoint(step, step));
+        for (TfrmOscil* w : {wide1, wide2}) QVERIFY(QRect(QPoint(0, 0), area).contains(SubOf(w)->geometry()));
+        QCOMPARE(SubOf(wide2)->pos(), QPoint(0, step));
+        fMain->MdiArea()->closeAllSubWindows();
+        fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Left", area.width() + 300);
+        fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Top", -40);
+        fDm->IniFile.WriteInteger("AllOscillForm", "Placement.Width", 400);
+        TfrmOscil* away = OpenAndWait(Sample + ".cfg");
+        QVERIFY(away);
+        QCOMPARE(SubOf(away)->geometry(), QRect(QPoint(area.width() - 400, 0), QSize(400, 250)));
+        // Restored from maximized, it stands inside the area as well.
+        SubOf(away)->showMaximized();
+        SubOf(away)->setGeometry(area.width() - 100, 20, 400, 250);
+        SubOf(away)->showNormal();
+        QVERIFY(QRect(QPoint(0, 0), area).contains(SubOf(away)->geometry()));
     }
 
     void encodingHint_data() {

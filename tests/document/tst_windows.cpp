@@ -182,6 +182,9 @@ private Q_SLOTS:
             if (a != fMain->acOpen && a != fMain->acExit && a->isEnabled()) a->trigger();
         QVERIFY(fMessages.isEmpty());
         QCOMPARE(fMain->MdiArea()->subWindowList().size(), 0);
+        // The view options are the main window's settings, not commands: back to their defaults.
+        fMain->SetRangeMode(TRangeMode::Common);
+        fMain->actRoundReadings->setChecked(true);
 
         TfrmOscil* first = OpenAndWait(Sample);
         TfrmOscil* second = OpenAndWait(Sample);

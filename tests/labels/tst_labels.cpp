@@ -248,7 +248,8 @@ private Q_SLOTS:
                 const QList<TColorLineTool*>& copies =
                     master == label->LineLeft ? label->LeftLines() : label->RigthLines();
                 for (TColorLineTool* copy : copies) {
-                    TChart* chart = copy->ParentChart();
+                    auto* chart = dynamic_cast<TChart*>(copy->ParentChart());
+                    QVERIFY(chart);
                     QCOMPARE(XIn(chart, copy->LinePos(), fOscil), column);
                     if (!chart->isVisible() || chart->visibleRegion().isEmpty()) continue;
                     const QPoint at = chart->mapTo(fOscil, QPoint(0, chart->ChartRect().center().y()));

@@ -302,6 +302,69 @@ private Q_SLOTS:
         QCOMPARE(FloatToStr(value, QLocale(QLocale::English, QLocale::UnitedStates)), text);
     }
 
+    // "Округлять показания": six significant digits of what the user reads, the float noise of a·x + b
+    // gone; with the option off the Part's formats exactly.
+    void readings_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("rounded");
+        QTest::addColumn<QString>("plain");
+        auto row = [](const char* Name, double Value, double Scale, const char* Locale, const char* Rounded) {
+            QTest::newRow(Name) << Value << Scale << QString(Locale) << QString(Rounded)
+                                << FloatToStr(Value, QLocale(QString(Locale)));
+        };
+        row("noise below", -0.0002007479999998807, 0, "en_US", "-0.000200748");
+        row("noise above", 49.99999999999986, 0, "en_US", "50");
+        row("small exponent", 2.55859999997998e-6, 0, "en_US", "2.5586E-6");
+        row("large exponent", 1234567890.0, 0, "en_US", "1.23457E9");
+        row("six digits stay fixed", 123456.4, 0, "en_US", "123456");
+        row("carry into a new digit", 999999.7, 0, "en_US", "1E6");
+        row("carry below one", 0.09999996, 0, "en_US", "0.1");
+        row("halves away from zero", -2.000005, 0, "en_US", "-2.00001");
+        row("negative zero", -0.0, 0, "en_US", "0");
+        row("comma separator", -1234.5678, 0, "ru_RU", "-1234,57");
+        row("beside a larger reading: noise is 0", 3.1e-15, 70.71067811865, "en_US", "0");
+        row("beside a larger reading: digits count from it", 0.0123456, 70.71067811865, "en_US", "0.0123");
+        row("beside a larger reading: rounds up to its last digit", -0.00006, 70.7, "en_US", "-0.0001");
+        row("scale below the value is the value's own", 70.71067811865, 0.5, "en_US", "70.7107");
+    }
+    void readings() {
+        QFETCH(double, value);
+        QFETCH(double, scale);
+        QFETCH(QString, locale);
+        QFETCH(QString, rounded);
+        QFETCH(QString, plain);
+        const QLocale l(locale);
+        QCOMPARE(RoundedFloatToStr(value, ReadingDigits, l, scale), rounded);
+        QVERIFY(RoundReadings());
+        if (scale == 0) QCOMPARE(ReadingToStr(value, l), rounded);
+        QCOMPARE(ReadingToStr(value, QStringLiteral("0.00"), l, scale), rounded);
+        SetRoundReadings(false);
+        QCOMPARE(ReadingToStr(value, l), plain);
+        QCOMPARE(ReadingToStr(value, QStringLiteral("0.00"), l, scale),
+                 FormatFloat(QStringLiteral("0.00"), value, l));
+        SetRoundReadings(true);
+    }
+
+    // Times keep every microsecond the rows have, whatever their size; only what lies below is noise.
+    void timeReadings_data() {
+        QTest::addColumn<double>("ms");
+        QTest::addColumn<QString>("rounded");
+        QTest::newRow("difference of two sample times") << 100.1 - 100.0 << "0.1";
+        QTest::newRow("seconds keep their microseconds") << 1234.567 << "1234.567";
+        QTest::newRow("negative") << -147.0000000001 << "-147";
+        QTest::newRow("negative zero") << -0.0 << "0";
+    }
+    void timeReadings() {
+        QFETCH(double, ms);
+        QFETCH(QString, rounded);
+        QCOMPARE(TimeReadingToStr(ms, QLocale(QLocale::English, QLocale::UnitedStates)), rounded);
+        SetRoundReadings(false);
+        QCOMPARE(TimeReadingToStr(ms, QLocale(QLocale::English, QLocale::UnitedStates)), FloatToStr(ms));
+        SetRoundReadings(true);
+    }
+
     void roundHalfEven() {
         QCOMPARE(*RoundHalfEven(0.5), 0);
         QCOMPARE(*RoundHalfEven(1.5), 2);

@@ -19,13 +19,13 @@ namespace {
 // Charts of given screen sizes, and the source that prints them.
 class TCharts {
 public:
-    TChart* Make(int Width, int Height) {
-        fCharts.push_back(std::make_unique<TChart>());
-        fCharts.back()->resize(Width, Height);
+    TCustomChart* Make(int Width, int Height) {
+        fCharts.push_back(std::make_unique<TCustomChart>());
+        fCharts.back()->SetSize(Width, Height);
         return fCharts.back().get();
     }
-    QList<TChart*> Many(int Count, int Width, int Height) {
-        QList<TChart*> list;
+    QList<TCustomChart*> Many(int Count, int Width, int Height) {
+        QList<TCustomChart*> list;
         for (int i = 0; i < Count; ++i) list.append(Make(Width, Height));
         return list;
     }
@@ -33,7 +33,7 @@ public:
     TPrintSource Source;
 
 private:
-    std::vector<std::unique_ptr<TChart>> fCharts;
+    std::vector<std::unique_ptr<TCustomChart>> fCharts;
 };
 
 QImage Page300() {
@@ -55,8 +55,8 @@ QList<TComposedPage> ComposeAll(TPageComposer& Composer, const QRect& Rect, cons
     return pages;
 }
 
-QList<TChart*> ChartsOf(const TComposedPage& Page) {
-    QList<TChart*> charts;
+QList<TCustomChart*> ChartsOf(const TComposedPage& Page) {
+    QList<TCustomChart*> charts;
     for (const TPlacedChart& p : Page.Charts) charts.append(p.Chart);
     return charts;
 }
@@ -124,8 +124,9 @@ private Q_SLOTS:
                                        QRect(40, 203, 2500, 122)};
         QCOMPARE(page.Charts.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) QCOMPARE(page.Charts[i].Rect, expected[i]);
-        QCOMPARE(ChartsOf(page), QList<TChart*>({c.Source.Labels[0], c.Source.Analog[0], c.Source.Analog[1],
-                                                 c.Source.Digital[0], c.Source.TimeStrip}));
+        QCOMPARE(ChartsOf(page),
+                 QList<TCustomChart*>({c.Source.Labels[0], c.Source.Analog[0], c.Source.Analog[1],
+                                       c.Source.Digital[0], c.Source.TimeStrip}));
         // A chart of another width keeps the reference's scale (its times are time strip pixels).
         TCharts d;
         d.Source.Analog = {d.Make(1000, 10)};
@@ -184,7 +185,7 @@ private Q_SLOTS:
         TPageComposer composer(&c.Source);
         const QList<TComposedPage> pages = ComposeAll(composer, QRect(0, 0, 1000, 300), nullptr);
         QCOMPARE(pages.size(), 3);
-        QList<TChart*> placed;
+        QList<TCustomChart*> placed;
         for (const TComposedPage& page : pages) {
             QCOMPARE(page.Charts[0].Chart, c.Source.Labels[0]);
             QCOMPARE(page.Charts[0].Rect.top(), 0);
@@ -238,13 +239,13 @@ private Q_SLOTS:
         TPageComposer composer(&c.Source);
         const QList<TComposedPage> pages = ComposeAll(composer, QRect(0, 40, 1000, 300), nullptr);
         QCOMPARE(pages.size(), 3);
-        QCOMPARE(ChartsOf(pages[0]), QList<TChart*>({c.Source.Analog[0], c.Source.TimeStrip}));
+        QCOMPARE(ChartsOf(pages[0]), QList<TCustomChart*>({c.Source.Analog[0], c.Source.TimeStrip}));
         // Alone on its page, shrunk to the free height, with the time strip right below it.
-        QCOMPARE(ChartsOf(pages[1]), QList<TChart*>({c.Source.Analog[1], c.Source.TimeStrip}));
+        QCOMPARE(ChartsOf(pages[1]), QList<TCustomChart*>({c.Source.Analog[1], c.Source.TimeStrip}));
         QCOMPARE(pages[1].Charts[0].Rect, QRect(0, 40, 1000, 251));
         QCOMPARE(pages[1].Charts[1].Rect, QRect(0, 291, 1000, 49));
         QVERIFY(pages[1].NeedMorePages);
-        QCOMPARE(ChartsOf(pages[2]), QList<TChart*>({c.Source.Analog[2], c.Source.TimeStrip}));
+        QCOMPARE(ChartsOf(pages[2]), QList<TCustomChart*>({c.Source.Analog[2], c.Source.TimeStrip}));
         QVERIFY(!pages[2].NeedMorePages);
 
         // Label strips taller than the page leave no room at all: one chart per page, and composing ends.
@@ -293,10 +294,10 @@ private Q_SLOTS:
         TCfgFile cfg;
         cfg.station_name = QStringLiteral("СИРИУС-2-Л          ");
         cfg.rec_dev_id = QStringLiteral(" 17110318 ");
-        const TPrintSource source = PrintSourceOf(nullptr, nullptr, nullptr, {}, cfg);
+        TPrintSource source;
+        source.SetHeading(cfg);
         QCOMPARE(source.StationName, QStringLiteral("СИРИУС-2-Л"));
         QCOMPARE(source.RecDevId, QStringLiteral("17110318"));
-        QVERIFY(source.Analog.isEmpty() && source.Digital.isEmpty() && !source.TimeStrip);
     }
 
     void millimetres() {

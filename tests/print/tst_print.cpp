@@ -16,17 +16,22 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPageLayout>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -165,6 +170,92 @@ private Q_SLOTS:
         fMain.reset();
         fDm.reset();
         fDir.reset();
+    }
+
+    void previewZoom() {
+        Open([](TfrmPrint& D) {
+            QCOMPARE(D.preview->zoomMode(), QPrintPreviewWidget::FitInView);
+            const qreal fit = D.preview->zoomFactor();
+            QTest::mouseClick(D.btnZoomIn, Qt::LeftButton);
+            QVERIFY(D.preview->zoomFactor() > fit);
+            const qreal in = D.preview->zoomFactor();
+            QTest::mouseClick(D.btnZoomOut, Qt::LeftButton);
+            QVERIFY(D.preview->zoomFactor() < in);
+            QTest::mouseClick(D.btnFitWidth, Qt::LeftButton);
+            QCOMPARE(D.preview->zoomMode(), QPrintPreviewWidget::FitToWidth);
+            // The wheel with Ctrl over the page scales it; without, it leaves the scale alone.
+            QWidget* view = nullptr;
+            for (QWidget* w : D.preview->findChildren<QWidget*>())
+                if (w->isVisible() && w->width() > 200) view = w;
+            QVERIFY(view);
+            const qreal before = D.preview->zoomFactor();
+            QWheelEvent plain(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view, &plain);
+            QCOMPARE(D.preview->zoomFactor(), before);
+            QWheelEvent ctrl(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
+                             Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view, &ctrl);
+            QVERIFY(D.preview->zoomFactor() > before);
+            QTest::mouseClick(D.btnFitPage, Qt::LeftButton);
+            QCOMPARE(D.preview->zoomMode(), QPrintPreviewWidget::FitInView);
+        });
+    }
+
+    // The time strip that closes every page carries the times of the first sample, the trigger and the
+    // last sample.
+    void timeStripHasItsThreeTimes() {
+        TTimeLine* line = fDoc->TimeLine();
+        for (TAnnotationTool* t : {line->MinTime, line->Triger, line->MaxTime}) {
+            QCOMPARE(t->ParentChart(), static_cast<TCustomChart*>(line->cht));
+            QVERIFY(t->Active() && !t->Text().isEmpty());
+            QVERIFY(QRect(0, 0, line->cht->MarginLeft(), line->cht->height()).contains(t->Bounds()));
+        }
+        QVERIFY(line->MaxTime->Text().startsWith(QStringLiteral("Tмакс = ")));
+        QVERIFY(!line->MaxTime->Bounds().intersects(line->Triger->Bounds()));
+    }
+
+    // wavelook-cli render lays the record out on the pages as the print dialog does: the same charts, in
+    // the same places, with the same value ranges.
+    void renderComposesAsTheDialog() {
+        // Every chart ends where the time axis ends, the analog pane's scroll bar or not.
+        QTRY_COMPARE(fDoc->AFrameList()->ChtList.first()->cht->width(), fDoc->TimeLine()->cht->width());
+        QCOMPARE(fDoc->DFrameList()->DisplayList.first()->cht->width(), fDoc->TimeLine()->cht->width());
+        const int width = fDoc->AFrameList()->ChtList.first()->cht->width();
+        QTemporaryDir dir;
+        QProcess cli;
+        cli.start(QStringLiteral(WAVELOOK_CLI), {"render", Sample, "--out", dir.filePath("layout.json"),
+                                                 "--width", QString::number(width)});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QJsonArray charts =
+            QJsonDocument::fromJson(cli.readAllStandardOutput()).object()["charts"].toArray();
+        Open([&](TfrmPrint& D) {
+            QCOMPARE(D.cbbPrinters->currentText(), PdfName);
+            TPageComposer composer(D.Composer().Source());
+            QImage device(1, 1, QImage::Format_RGB32);
+            QList<TPlacedChart> placed;
+            QList<int> pages;
+            for (int page = 0; page < 100; ++page) {
+                const TComposedPage p = composer.ComposePage(page, D.PrintRect(), &device);
+                for (const TPlacedChart& c : p.Charts) {
+                    placed.append(c);
+                    pages.append(page + 1);
+                }
+                if (!p.NeedMorePages) break;
+            }
+            QCOMPARE(charts.size(), placed.size());
+            for (qsizetype i = 0; i < placed.size(); ++i) {
+                const QJsonObject c = charts[i].toObject();
+                const QJsonArray r = c["rect"].toArray();
+                QCOMPARE(QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()), placed[i].Rect);
+                QCOMPARE(c["page"].toInt(), pages[i]);
+                if (c["kind"].toString() == QLatin1String("analog")) {
+                    QCOMPARE(c["y_min"].toDouble(), placed[i].Chart->LeftAxis()->Minimum());
+                    QCOMPARE(c["y_max"].toDouble(), placed[i].Chart->LeftAxis()->Maximum());
+                }
+            }
+        });
     }
 
     void openFromCommand() {

@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QSplitter>
 #include <QtTest>
 
 #include <cmath>
@@ -150,6 +151,7 @@ private Q_SLOTS:
         QVERIFY(first->isVisible());
         QCOMPARE(first->minimumSize(), QSize(160, 160));
         QCOMPARE(first->windowTitle(), QStringLiteral("Круговая диаграмма"));
+        QCOMPARE(instant->windowTitle(), QStringLiteral("Круговая диаграмма — Мгновенные значения"));
         QVERIFY(instant->CaptionActive() && !first->CaptionActive());
         QPointer<TfrmRoundOscil> gone(second);
         second->close();
@@ -187,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(d->Items().size(), 4);
         QCOMPARE(d->Items()[2]->objectName(), QStringLiteral("roi2"));
         QCOMPARE(d->Items()[2]->lblName->text(), QStringLiteral("UC"));
-        QCOMPARE(Texts(d), (QStringList{"70.71∠30°", "70.71∠120°", "35.36∠300°", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"70.71 kV∠30°", "70.71 kV∠120°", "35.36 kV∠300°", "0 kV∠-"}));
         QCOMPARE(d->pnlT->Caption(), QStringLiteral("T=0.0"));
         // Arrows for the rows with an angle, with the channel's name and colour; the circle at the largest.
         QCOMPARE(d->sArrow->Count(), 3);
@@ -200,14 +202,14 @@ private Q_SLOTS:
         QCOMPARE(d->cht->width(), d->cht->height());
         // A quarter period later every phase has turned by 90°.
         Doc()->SetCursor(105);
-        QCOMPARE(Texts(d), (QStringList{"70.71∠120°", "70.71∠210°", "35.36∠30°", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"70.71 kV∠120°", "70.71 kV∠210°", "35.36 kV∠30°", "0 kV∠-"}));
         QCOMPARE(d->pnlT->Caption(), QStringLiteral("T=5.0"));
         // An unticked diagram stays where it was until something inside it asks for a refresh.
         d->chk->setChecked(false);
         Doc()->SetCursor(110);
-        QCOMPARE(d->Items()[0]->lblValue->text(), QStringLiteral("70.71∠120°"));
+        QCOMPARE(d->Items()[0]->lblValue->text(), QStringLiteral("70.71 kV∠120°"));
         d->rbRealClick();
-        QCOMPARE(d->Items()[0]->lblValue->text(), QStringLiteral("70.71∠210°"));
+        QCOMPARE(d->Items()[0]->lblValue->text(), QStringLiteral("70.71 kV∠210°"));
         QCOMPARE(d->pnlT->Caption(), QStringLiteral("T=10.0"));
     }
 
@@ -217,24 +219,24 @@ private Q_SLOTS:
         QVERIFY(d);
         QTest::mouseClick(d->Items()[0]->chk, Qt::LeftButton);
         QCOMPARE(d->BaseArrow(), 0);
-        QCOMPARE(Texts(d), (QStringList{"70.71∠0°", "70.71∠90°", "35.36∠270°", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"70.71 kV∠0°", "70.71 kV∠90°", "35.36 kV∠270°", "0 kV∠-"}));
         QVERIFY(std::abs(d->sArrow->EndYValue(0)) < 1e-9); // on the positive horizontal axis
         QVERIFY(d->sArrow->EndXValue(0) > 70);
         d->rb180->click();
-        QCOMPARE(Texts(d), (QStringList{"70.71∠0°", "70.71∠90°", "35.36∠-90°", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"70.71 kV∠0°", "70.71 kV∠90°", "35.36 kV∠-90°", "0 kV∠-"}));
         // A second reference unchecks the first.
         d->Items()[1]->chk->setChecked(true);
         QVERIFY(!d->Items()[0]->chk->isChecked());
         QCOMPARE(d->BaseArrow(), 1);
-        QCOMPARE(Texts(d).mid(0, 2), (QStringList{"70.71∠-90°", "70.71∠0°"}));
+        QCOMPARE(Texts(d).mid(0, 2), (QStringList{"70.71 kV∠-90°", "70.71 kV∠0°"}));
         // A reference without an angle leaves no angle to show.
         d->Items()[3]->chk->setChecked(true);
-        QCOMPARE(Texts(d), (QStringList{"70.71∠-", "70.71∠-", "35.36∠-", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"70.71 kV∠-", "70.71 kV∠-", "35.36 kV∠-", "0 kV∠-"}));
         QCOMPARE(d->sArrow->Count(), 0);
         // Unchecking the only reference returns the own angles.
         d->Items()[3]->chk->setChecked(false);
         QCOMPARE(d->BaseArrow(), -1);
-        QCOMPARE(Texts(d), (QStringList{"70.71∠30°", "70.71∠120°", "35.36∠-60°", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"70.71 kV∠30°", "70.71 kV∠120°", "35.36 kV∠-60°", "0 kV∠-"}));
         // A rebuild makes new rows in 0..360 without a reference, whatever the radio buttons show.
         d->Items()[0]->chk->setChecked(true);
         QTest::mouseClick(d->imgUpdate, Qt::LeftButton);
@@ -242,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(d->BaseArrow(), -1);
         QVERIFY(!d->Items()[0]->chk->isChecked());
         QVERIFY(d->rb180->isChecked());
-        QCOMPARE(Texts(d), (QStringList{"70.71∠30°", "70.71∠120°", "35.36∠300°", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"70.71 kV∠30°", "70.71 kV∠120°", "35.36 kV∠300°", "0 kV∠-"}));
     }
 
     void eyeButtonsAndInstantValues() {
@@ -250,7 +252,7 @@ private Q_SLOTS:
         TfrmRoundOscil* d = OpenDiagram(false);
         QVERIFY(d);
         // Instantaneous values at the trigger: 50, 86.6, -43.3 and 0.
-        QCOMPARE(Texts(d), (QStringList{"50∠30°", "86.6∠120°", "-43.3∠300°", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"50 kV∠30°", "86.6 kV∠120°", "-43.3 kV∠300°", "0 kV∠-"}));
         // The negative sample points the opposite way, to 120°.
         QVERIFY(std::abs(d->sArrow->EndXValue(2) - -43.30127 * std::cos(300 * DegToRad)) < 1e-4);
         QVERIFY(d->sArrow->EndYValue(2) > 37);
@@ -263,7 +265,7 @@ private Q_SLOTS:
         d->Items()[0]->btnView->click();
         QCOMPARE(d->GetMaxValue(), Tiny);
         QCOMPARE(d->cht->LeftAxis()->Maximum(), Tiny);
-        QCOMPARE(Texts(d), (QStringList{"50∠30°", "86.6∠120°", "-43.3∠300°", "0∠-"}));
+        QCOMPARE(Texts(d), (QStringList{"50 kV∠30°", "86.6 kV∠120°", "-43.3 kV∠300°", "0 kV∠-"}));
         d->Items()[2]->btnView->click();
         QCOMPARE(d->sArrow->Count(), 0);
         // Drawing the empty diagram at that scale goes without harm.
@@ -297,6 +299,36 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(d->imgUpdate, &leave);
         QCOMPARE(d->pnlUpdate->FrameWidth(), 1);
         QCOMPARE(d->imgUpdate->alignment(), Qt::AlignCenter);
+    }
+
+    // The arrows in their phases' colours; "Масштаб по типу" kept for the next diagram; the legend's values
+    // whole at the narrowest the splitter allows.
+    void coloursTypeScaleAndLegend() {
+        fOscil = Open();
+        TfrmRoundOscil* d = OpenDiagram();
+        QVERIFY(d);
+        QCOMPARE(d->sArrow->ArrowColor(0), QColor(255, 255, 0));
+        QCOMPARE(d->sArrow->ArrowColor(1), QColor(0, 128, 0));
+        QCOMPARE(d->sArrow->ArrowColor(2), QColor(255, 0, 0));
+        QVERIFY(!d->chkTypeScale->isChecked());
+        d->chkTypeScale->setChecked(true);
+        // All of one kind here (kV): the largest fills the circle, a ring says its value.
+        QCOMPARE(d->sArrow->EndXValue(0) * d->sArrow->EndXValue(0) +
+                     d->sArrow->EndYValue(0) * d->sArrow->EndYValue(0),
+                 1.0);
+        QTest::mouseClick(d->imgInfo, Qt::LeftButton);
+        QVERIFY(d->LegendVisible());
+        d->spl1->setSizes({10000, 1});
+        QCoreApplication::processEvents();
+        for (const TfrmROscilItem* r : d->Items()) {
+            QVERIFY(r->lblValue->width() >=
+                    r->lblValue->fontMetrics().horizontalAdvance(r->lblValue->text()));
+            QVERIFY(r->lblValue->geometry().right() < r->btnView->geometry().left());
+            QVERIFY(r->geometry().right() < d->sb->viewport()->width() + 1);
+        }
+        d->close();
+        TfrmRoundOscil* next = OpenDiagram();
+        QVERIFY(next && next->chkTypeScale->isChecked());
     }
 
     void characteristic() {

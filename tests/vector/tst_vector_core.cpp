@@ -134,9 +134,102 @@ private Q_SLOTS:
         if (ref == 0) QCOMPARE(p.Rows[0].Tip->y(), 0.0); // the reference lies on the positive axis
     }
 
+    void kindsOfChannels_data() {
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        const int v = int(TPhasorKind::Voltage), i = int(TPhasorKind::Current), o = int(TPhasorKind::Other);
+        QTest::newRow("kV") << " kV "
+                            << "UA" << v;
+        QTest::newRow("Cyrillic кВ") << "кВ"
+                                     << "Ua" << v;
+        QTest::newRow("A") << "A"
+                           << "IA" << i;
+        QTest::newRow("Amps") << "Amps"
+                              << "IBURA1" << i;
+        QTest::newRow("Cyrillic кА") << "кА"
+                                     << "Ia" << i;
+        QTest::newRow("other units win over the name") << "Hz"
+                                                       << "U_freq" << o;
+        QTest::newRow("no units: the name's U") << ""
+                                                << "Ua_SUB_A_VT2" << v;
+        QTest::newRow("no units: the name's I") << ""
+                                                << "IBUR_SUM12_A" << i;
+        QTest::newRow("no units, another name") << ""
+                                                << "P" << o;
+    }
+    void kindsOfChannels() {
+        QFETCH(QString, units);
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QCOMPARE(int(PhasorKind(units, name)), kind);
+    }
+
+    // Voltages of tens of kV beside currents of a few kA: each kind fills the circle, with a ring saying
+    // what it means.
+    void scaleByKind() {
+        std::vector<TPhasorRowInput> rows = Rows({63.5, 40, 2300, 900}, {0, 120, 30, 150}, anReal);
+        rows[0].Units = rows[1].Units = QStringLiteral("kV");
+        rows[0].Kind = rows[1].Kind = TPhasorKind::Voltage;
+        rows[2].Units = rows[3].Units = QStringLiteral("A");
+        rows[2].Kind = rows[3].Kind = TPhasorKind::Current;
+        const TPhasorPicture common = CalcPhasorPicture(rows, true, -1, QLocale::c());
+        QCOMPARE(common.Scale, 2300.0);
+        QVERIFY(common.Rings.empty());
+        QCOMPARE(common.Rows[0].Text, QStringLiteral("63.5 kV∠0°"));
+        const TPhasorPicture byKind = CalcPhasorPicture(rows, true, -1, QLocale::c(), true);
+        QCOMPARE(byKind.Scale, 1.0);
+        QVERIFY(Near(byKind.Rows[0].Tip->x(), 1.0));
+        QVERIFY(Near(std::hypot(byKind.Rows[1].Tip->x(), byKind.Rows[1].Tip->y()), 40 / 63.5));
+        QVERIFY(Near(std::hypot(byKind.Rows[2].Tip->x(), byKind.Rows[2].Tip->y()), 1.0));
+        QVERIFY(Near(std::hypot(byKind.Rows[3].Tip->x(), byKind.Rows[3].Tip->y()), 900 / 2300.0));
+        // The texts stay the values themselves.
+        QCOMPARE(byKind.Rows[2].Text, QStringLiteral("2300 A∠30°"));
+        QCOMPARE(byKind.Rings.size(), std::size_t(2));
+        QCOMPARE(byKind.Rings[0].Label, QStringLiteral("60 kV"));
+        QVERIFY(Near(byKind.Rings[0].Radius, 60 / 63.5));
+        QCOMPARE(byKind.Rings[1].Label, QStringLiteral("2 kA"));
+        QVERIFY(Near(byKind.Rings[1].Radius, 2000 / 2300.0));
+        // A hidden kind has no ring.
+        rows[2].ViewOnRoundOscil = rows[3].ViewOnRoundOscil = false;
+        QCOMPARE(CalcPhasorPicture(rows, true, -1, QLocale::c(), true).Rings.size(), std::size_t(1));
+        QCOMPARE(PhasorRing(TPhasorKind::Current, 0.0457, QStringLiteral("А"), QLocale::c()).Label,
+                 QStringLiteral("0.04 А"));
+        QCOMPARE(PhasorRing(TPhasorKind::Voltage, 11500, QStringLiteral("В"), QLocale::c()).Label,
+                 QStringLiteral("10 кВ"));
+    }
+
+    // Texts wished at crowded tips (three phases of currents near the origin) never cover one another nor
+    // the fixed texts, and stay in the chart.
+    void labelsNeverOverlap() {
+        const QRectF bounds(0, 0, 300, 300);
+        const std::vector<QRectF> fixed = {QRectF(270, 150, 20, 14), QRectF(155, 0, 26, 14)};
+        std::vector<TLabelWish> wishes;
+        for (int i = 0; i < 9; ++i) {
+            const QPointF tip(150 + 6 * std::cos(i * 40 * DegToRad), 150 - 6 * std::sin(i * 40 * DegToRad));
+            wishes.push_back(
+                {tip, QSizeF(52, 14), PhasorLabelPlace(tip.x() - 150, 150 - tip.y()), 6, std::nullopt});
+        }
+        wishes.push_back({QPointF(290, 150), QSizeF(40, 14), TLabelPlace::Right, 6, QPointF(296, 150)});
+        const std::vector<QRectF> boxes = PlaceLabels(wishes, fixed, bounds);
+        QCOMPARE(boxes.size(), wishes.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            QVERIFY(bounds.contains(boxes[i]));
+            QCOMPARE(boxes[i].size(), wishes[i].Size);
+            for (const QRectF& f : fixed) QVERIFY(!boxes[i].intersects(f));
+            for (std::size_t j = 0; j < i; ++j) QVERIFY(!boxes[i].intersects(boxes[j]));
+        }
+        // A free wished place is taken as it is.
+        const std::vector<QRectF> alone = PlaceLabels(
+            {{QPointF(50, 50), QSizeF(30, 10), TLabelPlace::Right, 4, QPointF(60, 50)}}, {}, bounds);
+        QCOMPARE(alone[0], QRectF(60, 50, 30, 10));
+    }
+
     void rowTextAndTips() {
-        // Locale's decimal separator, up to two decimals.
+        // Locale's decimal separator, up to two decimals; the units after the value.
         QCOMPARE(RowText(57.3, 120.0, QLocale(QLocale::Russian)), QStringLiteral("57,3∠120°"));
+        QCOMPARE(RowText(57.3, 120.0, QLocale(QLocale::Russian), QStringLiteral("кВ")),
+                 QStringLiteral("57,3 кВ∠120°"));
         QCOMPARE(RowText(1234567.891, 0.125, QLocale::c()), QStringLiteral("1234567.89∠0.13°"));
         QCOMPARE(RowText(std::nullopt, 10.0, QLocale::c()), QStringLiteral("-"));
         // A negative instantaneous value points the opposite way.
