@@ -86,6 +86,13 @@ double Rms(const QString& File, const QString& TimeMs, const QString& Channel) {
     return NAN;
 }
 
+// A row for each output format.
+void FormatRows() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("jsonl") << "jsonl";
+    QTest::newRow("csv") << "csv";
+}
+
 // The lines of a batch run that must succeed, the CSV rows turned into objects of their header's keys.
 QList<QJsonObject> BatchLines(const QStringList& Arguments) {
     const TRun r = Cli(Arguments);
@@ -140,11 +147,7 @@ private Q_SLOTS:
 
     // Every record gets one line in path order, in both formats, with the same values; the good record's
     // figures are those of info --data and of measure at the reported time.
-    void folder_data() {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("jsonl") << "jsonl";
-        QTest::newRow("csv") << "csv";
-    }
+    void folder_data() { FormatRows(); }
     void folder() {
         QFETCH(QString, format);
         const QList<QJsonObject> lines =
@@ -191,11 +194,7 @@ private Q_SLOTS:
 
     // Faults of a line model at known distances: the type and loop in every line, the distance by both
     // methods where the record's template gives the bay's line data (written as the bays dialog keeps it).
-    void faultLocation_data() {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("jsonl") << "jsonl";
-        QTest::newRow("csv") << "csv";
-    }
+    void faultLocation_data() { FormatRows(); }
     void faultLocation() {
         QFETCH(QString, format);
         const QString dir = fDir.filePath(QStringLiteral("line"));
