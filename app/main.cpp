@@ -1,5 +1,6 @@
 // Wavelook: a viewer of COMTRADE disturbance records.
 
+#include "uAnalysis.h"
 #include "uChlView.h"
 #include "uCustomSeries.h"
 #include "uDm.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         InstallChlView(main);
         InstallPrint(main);
         InstallRoundOscil(main);
+        InstallAnalysis(main);
         InstallExport(main);
         InstallRecordInfo(main);
         main.show();

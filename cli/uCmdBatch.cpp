@@ -8,6 +8,7 @@
 #include "uEncodingHint.h"
 #include "uExportText.h"
 #include "uFormat.h"
+#include "uLoops.h"
 #include "uMeasure.h"
 #include "uParallel.h"
 
@@ -76,6 +77,7 @@ struct TRecordLine {
     const TCfgFile* Cfg = nullptr;
     const TSampleStore* Store = nullptr;
     TExtreme MaxCurrent, MinVoltage;
+    TFaultReport Fault;
 };
 
 // The columns of a line in their order; the JSON line has the same keys.
@@ -101,7 +103,15 @@ const char* const Columns[] = {"path",
                                "max_current_time_ms",
                                "min_voltage_channel",
                                "min_voltage_v",
-                               "min_voltage_time_ms"};
+                               "min_voltage_time_ms",
+                               "fault_bay",
+                               "fault_type",
+                               "fault_time_ms",
+                               "fault_loop",
+                               "fault_reactance_km",
+                               "fault_reactance_percent",
+                               "fault_takagi_km",
+                               "fault_takagi_percent"};
 
 void WriteExtreme(TJsonWriter& Json, const char* Channel, const char* Value, const char* Time,
                   const TExtreme& E) {
@@ -114,6 +124,37 @@ void WriteExtreme(TJsonWriter& Json, const char* Channel, const char* Value, con
     Json.String(Channel, E.Channel);
     Json.Number(Value, E.Value);
     Json.Number(Time, E.TimeMs);
+}
+
+void OptionalNumber(TJsonWriter& Json, const char* Key, std::optional<double> Value) {
+    if (Value)
+        Json.Number(Key, *Value);
+    else
+        Json.Null(Key);
+}
+
+// The bay the fault is told in, its type and loop one period after the first pickup, and with line data
+// the distance by both methods.
+void WriteFault(TJsonWriter& Json, const TFaultReport& F) {
+    if (F.Bay.isEmpty())
+        Json.Null("fault_bay");
+    else
+        Json.String("fault_bay", F.Bay);
+    if (F.Type.isEmpty()) {
+        Json.Null("fault_type");
+        Json.Null("fault_time_ms");
+    } else {
+        Json.String("fault_type", F.Type);
+        Json.Number("fault_time_ms", F.TimeMs);
+    }
+    if (F.Loop)
+        Json.String("fault_loop", LoopName(*F.Loop));
+    else
+        Json.Null("fault_loop");
+    OptionalNumber(Json, "fault_reactance_km", F.ReactanceKm);
+    OptionalNumber(Json, "fault_reactance_percent", F.ReactancePercent);
+    OptionalNumber(Json, "fault_takagi_km", F.TakagiKm);
+    OptionalNumber(Json, "fault_takagi_percent", F.TakagiPercent);
 }
 
 // One JSON line with every column; what the record did not give is null.
@@ -167,6 +208,7 @@ std::string LineText(const TRecordLine& L) {
     }
     WriteExtreme(json, "max_current_channel", "max_current_a", "max_current_time_ms", L.MaxCurrent);
     WriteExtreme(json, "min_voltage_channel", "min_voltage_v", "min_voltage_time_ms", L.MinVoltage);
+    WriteFault(json, L.Fault);
     json.EndObject();
     return json.Text();
 }
@@ -174,43 +216,10 @@ std::string LineText(const TRecordLine& L) {
 // ---------------------------------------------------------------------------------------------------
 // Reading and measuring one record (in a worker).
 
-enum class TQuantity { Other, Current, Voltage };
-
-// Current or voltage by the channel's unit (A, kA, V, kV, MV, mV…; Latin or Cyrillic letters), and the
-// factor that brings its values to amperes or volts.
-TQuantity QuantityOf(const QString& Unit, double& Factor) {
-    const QString u = Unit.trimmed();
-    if (u.isEmpty()) return TQuantity::Other;
-    const QChar last = u.back();
-    TQuantity q = TQuantity::Other;
-    if (last == u'A' || last == u'А')
-        q = TQuantity::Current;
-    else if (last == u'V' || last == u'В')
-        q = TQuantity::Voltage;
-    if (q == TQuantity::Other) return q;
-    const QString prefix = u.chopped(1);
-    if (prefix.isEmpty())
-        Factor = 1.0;
-    else if (prefix == u"k" || prefix == u"K" || prefix == u"к" || prefix == u"К")
-        Factor = 1e3;
-    else if (prefix == u"M" || prefix == u"М")
-        Factor = 1e6;
-    else if (prefix == u"m" || prefix == u"м")
-        Factor = 1e-3;
-    else
-        return TQuantity::Other; // kVA, Vs and the like
-    return q;
-}
-
-// Whether a channel belongs to a phase: its ph A/B/C (a/b/c, L1/L2/L3, R/S/T, Cyrillic А/В/С) or, with
-// no ph, the last letter of its name. Residual (3I0, N) and unlabelled channels have none.
+// A phase voltage or current (not a residual) by the bays' rules.
 bool HasPhase(const TAnalog& Channel) {
-    static const QStringList phases = {u"A"_qs, u"B"_qs, u"C"_qs, u"L1"_qs, u"L2"_qs, u"L3"_qs,
-                                       u"R"_qs, u"S"_qs, u"T"_qs, u"А"_qs,  u"В"_qs,  u"С"_qs};
-    const QString ph = Channel.ph.trimmed();
-    if (!ph.isEmpty()) return phases.contains(ph, Qt::CaseInsensitive);
-    const QString name = Channel.ch_id.trimmed();
-    return !name.isEmpty() && QStringView(u"ABCabcАВСавс").contains(name.back());
+    const int slot = ChannelSlot(Channel);
+    return slot >= bsUa && slot <= bsIc;
 }
 
 // The largest RMS current and the lowest RMS voltage (first harmonic, the cursor's measurement) over
@@ -229,11 +238,11 @@ void FindExtremes(const TCfgFile& Cfg, const TSampleStore& Store, int Threads, T
     std::vector<TChannel> channels;
     bool phased[3] = {};
     for (std::size_t c = 0; c < Store.Analog.size() && c < Cfg.AnalogChenel.size(); ++c) {
-        double factor = 1.0;
-        const TQuantity kind = QuantityOf(Cfg.AnalogChenel[c].uu, factor);
-        if (kind == TQuantity::Other) continue;
-        channels.push_back({c, kind, factor});
-        phased[static_cast<int>(kind)] = phased[static_cast<int>(kind)] || HasPhase(Cfg.AnalogChenel[c]);
+        const TUnit unit = UnitOf(Cfg.AnalogChenel[c].uu);
+        if (unit.Kind == TQuantity::Other) continue;
+        channels.push_back({c, unit.Kind, unit.Scale});
+        phased[static_cast<int>(unit.Kind)] =
+            phased[static_cast<int>(unit.Kind)] || HasPhase(Cfg.AnalogChenel[c]);
     }
     std::erase_if(channels, [&](const TChannel& Ch) {
         return phased[static_cast<int>(Ch.Kind)] && !HasPhase(Cfg.AnalogChenel[Ch.Index]);
@@ -292,6 +301,9 @@ std::string DescribeRecord(const QString& Path, const TBatchOptions& Options) {
         line.Encoding = args.Encoding;
         LoadRecord(args, true, cfg, store, Options.ReadThreads);
         FindExtremes(cfg, store, Options.ReadThreads, line.MaxCurrent, line.MinVoltage);
+        QString base;
+        ChekFile(Path, base);
+        line.Fault = RecordFault(cfg, store, base, args.Encoding);
         line.Status = QStringLiteral("ok");
         line.Cfg = &cfg;
         line.Store = &store;

@@ -272,8 +272,8 @@ void TfrmMain::CreateMenus() {
     zoom->addActions({actYZoomReset, actYZoomIn, actYZoomOut});
     zoom->addSeparator();
     zoom->addActions({actXZoomIn, actXZoomOut, actXZoomReset});
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("Инструменты"));
-    tools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
+    mnuTools = menuBar()->addMenu(QStringLiteral("Инструменты"));
+    mnuTools->addActions({actRoundOscil, actAddCustomSeries, actAddTimeLabel});
     QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
     help->addAction(QStringLiteral("О программе"), this, [this] { ShowAbout(this); })
         ->setObjectName(QStringLiteral("actAbout"));

@@ -84,6 +84,8 @@ public:
     QMenu* pmAchl;
     QMenu* pmRoundOscil;
     TFormStorage* FrmStoreg;
+    // "Инструменты": tools beyond the commands above add theirs here.
+    QMenu* mnuTools = nullptr;
     // "Файл" → "Последние осцилограммы" and the status bar's hint on the active record's encoding.
     QMenu* mnuRecent;
     QLabel* lblEncodingHint;

@@ -1,9 +1,12 @@
 // The template file of a record: the input is its .cve file, read by TTamplate over a fixed record's views
 // (TStoreViews, as wavelook-cli template opens a record): every saved computed chart re-created, the saved
 // visibility applied. Any file ends in charts and plain messages; then the visibility is saved and read
-// back by a new template object, which must show the same channels.
+// back by a new template object, which must show the same channels. The bays the file keeps, saved again,
+// must read back the same.
 
+#include "uBays.h"
 #include "uFuzzTools.h"
+#include "uIniFile.h"
 #include "uStoreViews.h"
 #include "uTamplate.h"
 
@@ -101,6 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         for (const TStoreViews::TEvaluated& e : record.Views.Evaluated())
             FuzzCheck(e.Created ? e.Points == Rows : e.Points <= Rows, "a computed chart of another length");
         shown = record.Visibility();
+        if (const std::optional<std::vector<TBay>> bays = LoadBays(*record.Tamplate.Ini(), Record().Cfg)) {
+            TIniFile copy(FuzzDir() + QStringLiteral("/bays.cve"));
+            try {
+                SaveBays(copy, Record().Cfg, *bays);
+            } catch (const Exception& e) {
+                FuzzFail("the bays read from a template cannot be saved", e.Message());
+            }
+            FuzzCheck(LoadBays(copy, Record().Cfg) == bays, "the bays differ after saving them");
+        }
         for (int i = 0; i < record.Views.Count(); ++i)
             if (record.Views.IsComputed(i)) computed.append(record.Views.Info(i).ch_id);
         // Saving what is shown must give it back: every chart the file could create has a name it keeps.

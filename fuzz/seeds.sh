@@ -68,6 +68,7 @@ template='[ChartCreate]\r\nChart_Ia2=Ia2\r\nChart_Z=Z\r\n[Ia2]\r\nSourceChartNam
 printf "$template" >"$out/ini/template.cve"
 printf "$template" >"$out/template/template.cve"
 printf '[AView]\r\n U c =1\r\n[Reserve 1]=1\r\n[DView]\r\n' >"$out/template/views.cve"
+printf '[Bays]\r\nCount=2\r\nBay1.Name=W1\r\nBay1.Ia=Ia\r\nBay1.Ib=Ib\r\nBay1.Uc=U c\r\nBay1.Length=12.5\r\nBay1.R1=1\r\nBay1.X1=4\r\nBay1.R0=3\r\nBay1.X0=12\r\nBay1.Charts=U1,ZAG\r\nBay2.Name=T\r\nBay2.K0Re=0.7\r\nBay2.K0Im=-0.1\r\nBay2.Side=2\r\n' >"$out/template/bays.cve"
 
 i=0
 while IFS= read -r formula; do

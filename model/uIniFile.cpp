@@ -2,6 +2,7 @@
 
 #include "uFileRead.h"
 #include "uFormat.h"
+#include "uGlobal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -481,4 +482,30 @@ bool TIniFile::DeleteKey(const QString& Section, const QString& Ident) {
     if (!Apply(change)) return true;
     Note(std::move(change));
     return Changed();
+}
+
+TIniBatch::TIniBatch(TIniFile* Ini) : fIni(Ini), fAutoFlush(Ini->AutoFlush()) {
+    if (!fAutoFlush) return;
+    fReloaded = !Ini->Modified();
+    if (fReloaded) Ini->Reload();
+    Ini->SetAutoFlush(false);
+}
+
+TIniBatch::~TIniBatch() {
+    if (!fAutoFlush || fCommitted) return;
+    fIni->SetAutoFlush(true);
+    if (fReloaded) fIni->Reload();
+}
+
+void TIniBatch::Check(bool Ok) const {
+    if (Ok) return;
+    throw Exception(fIni->LastError().isEmpty() ? QStringLiteral("Ошибка записи файла шаблона.")
+                                                : fIni->LastError());
+}
+
+void TIniBatch::Commit() {
+    fCommitted = true;
+    if (!fAutoFlush) return;
+    fIni->SetAutoFlush(true);
+    Check(fIni->UpdateFile());
 }

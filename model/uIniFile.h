@@ -135,3 +135,22 @@ private:
     const QString* FindValue(const QString& Section, const QString& Ident) const;
     bool Changed();
 };
+
+// The writes of one operation reach the file together: the store first takes up what other windows wrote
+// to the file, and a write refused half-way leaves the file as it was. Check raises the store's write error
+// (or "Ошибка записи файла шаблона."); Commit writes the file of a store that writes at once.
+class TIniBatch {
+public:
+    explicit TIniBatch(TIniFile* Ini);
+    TIniBatch(const TIniBatch&) = delete;
+    TIniBatch& operator=(const TIniBatch&) = delete;
+    ~TIniBatch();
+    void Check(bool Ok) const;
+    void Commit();
+
+private:
+    TIniFile* fIni;
+    bool fAutoFlush;
+    bool fReloaded = false;
+    bool fCommitted = false;
+};

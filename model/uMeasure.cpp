@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -26,16 +27,42 @@ double AngleOf(double A, double B) {
     return a;
 }
 
+double RmsOf(double A, double B) {
+    return std::sqrt(A * A + B * B) / std::sqrt(2.0);
+}
+
+// Cosine and sine of h·ω·i for h = 1 … H and i = 1 … N, for the spectrum: the few lengths used last are
+// kept, since a cursor that moves asks for the same one again and again.
+std::shared_ptr<const std::vector<double>> SpectrumTable(std::size_t N, std::size_t H) {
+    static std::mutex mutex;
+    static std::vector<std::tuple<std::size_t, std::size_t, std::shared_ptr<const std::vector<double>>>> kept;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [n, h, table] : kept)
+            if (n == N && h == H) return table;
+    }
+    auto table = std::make_shared<std::vector<double>>(2 * H * N);
+    const double omega = (360 / static_cast<double>(N)) * DegToRad;
+    for (std::size_t i = 1; i <= N; ++i)
+        for (std::size_t h = 1; h <= H; ++h) {
+            // The same expression as the kernel's table, so the shared orders agree to the bit.
+            const double arg = static_cast<double>(h) * omega * static_cast<double>(i);
+            (*table)[2 * H * (i - 1) + 2 * (h - 1)] = std::cos(arg);
+            (*table)[2 * H * (i - 1) + 2 * (h - 1) + 1] = std::sin(arg);
+        }
+    std::lock_guard lock(mutex);
+    kept.insert(kept.begin(), {N, H, table});
+    if (kept.size() > 4) kept.pop_back();
+    return table;
+}
+
 } // namespace
 
 TCurrentValues CurrentsFromSums(const double Sums[8], std::size_t N, double& Angle) {
     double ab[8];
     for (int k = 0; k < 8; ++k) ab[k] = Sums[k] * 2 / static_cast<double>(N);
-    auto rms = [&](int h) {
-        return std::sqrt(ab[2 * h] * ab[2 * h] + ab[2 * h + 1] * ab[2 * h + 1]) / std::sqrt(2.0);
-    };
     Angle = AngleOf(ab[0], ab[1]);
-    return {rms(0), rms(1), rms(2), rms(3)};
+    return {RmsOf(ab[0], ab[1]), RmsOf(ab[2], ab[3]), RmsOf(ab[4], ab[5]), RmsOf(ab[6], ab[7])};
 }
 
 TCurrentCalc::TCurrentCalc(TTimeView Time, const TAnalogColumn& Column, double Frequency)
@@ -108,9 +135,53 @@ std::optional<TCurrentValues> TCurrentCalc::CalcCurrentValues(std::size_t P, dou
     return CurrentsFromSums(sums, N, Angle);
 }
 
-void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Out[5]) const {
+std::optional<double> TCurrentCalc::CalcCurrent1(std::size_t P, double& Angle) const {
+    std::size_t N, End;
+    if (!Window(P, N, End)) return std::nullopt;
+    const TTable holder = Table(N);
+    const std::vector<double>& table = *holder;
+    double a = 0, b = 0;
+    const std::size_t first = End + 1 - N;
+    for (std::size_t i = 1; i <= N; ++i) {
+        const double y = fColumn.Value(first + i - 1);
+        a += y * table[8 * (i - 1)];
+        b += y * table[8 * (i - 1) + 1];
+    }
+    a = a * 2 / static_cast<double>(N);
+    b = b * 2 / static_cast<double>(N);
+    Angle = AngleOf(a, b);
+    return RmsOf(a, b);
+}
+
+std::optional<std::vector<THarmonic>> TCurrentCalc::CalcHarmonics(std::size_t P, std::size_t H,
+                                                                  double& Dc) const {
+    std::size_t N, End;
+    if (!Window(P, N, End)) return std::nullopt;
+    const auto holder = SpectrumTable(N, H);
+    const std::vector<double>& table = *holder;
+    std::vector<double> sums(2 * H, 0.0);
+    double sum = 0;
+    const std::size_t first = End + 1 - N;
+    for (std::size_t i = 1; i <= N; ++i) {
+        const double y = fColumn.Value(first + i - 1);
+        sum += y;
+        const double* t = &table[2 * H * (i - 1)];
+        for (std::size_t k = 0; k < 2 * H; ++k) sums[k] += y * t[k];
+    }
+    Dc = sum / static_cast<double>(N);
+    std::vector<THarmonic> out(H);
+    for (std::size_t h = 0; h < H; ++h) {
+        const double a = sums[2 * h] * 2 / static_cast<double>(N);
+        const double b = sums[2 * h + 1] * 2 / static_cast<double>(N);
+        out[h] = {RmsOf(a, b), AngleOf(a, b)};
+    }
+    return out;
+}
+
+template <int H, typename TEmit>
+void TCurrentCalc::Slide(std::size_t From, std::size_t To, TEmit Emit) const {
     double sums[8];
-    // Rotation by one sample of each harmonic: the window's sums move forward as
+    // Rotation by one sample of each of the first H harmonics (1, 2, 3, 5): the window's sums move forward as
     // Z(P) = e^(-jhω)·Z(P-1) + y[P] - y[P-N].
     double rotCos[4], rotSin[4];
     std::size_t lastN = 0, lastEnd = 0, steps = 0;
@@ -119,14 +190,13 @@ void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Ou
         std::size_t N, End;
         const std::size_t o = P - From;
         if (!Window(P, N, End)) {
-            for (int k = 0; k < 5; ++k)
-                if (Out[k]) Out[k][o] = NaN;
+            Emit(o, nullptr, 0);
             have = false;
             continue;
         }
         if (have && N == lastN && End == lastEnd + 1 && steps < N) {
             const double dy = fColumn.Value(End) - fColumn.Value(End - N);
-            for (int h = 0; h < 4; ++h) {
+            for (int h = 0; h < H; ++h) {
                 const double a = sums[2 * h], b = sums[2 * h + 1];
                 sums[2 * h] = a * rotCos[h] + b * rotSin[h] + dy;
                 sums[2 * h + 1] = b * rotCos[h] - a * rotSin[h];
@@ -136,7 +206,7 @@ void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Ou
             DirectSums(End, N, sums);
             if (N != lastN) {
                 const double omega = (360 / static_cast<double>(N)) * DegToRad;
-                for (int h = 0; h < 4; ++h) {
+                for (int h = 0; h < H; ++h) {
                     rotCos[h] = std::cos(Harmonics[h] * omega);
                     rotSin[h] = std::sin(Harmonics[h] * omega);
                 }
@@ -146,14 +216,32 @@ void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Ou
         }
         lastN = N;
         lastEnd = End;
+        Emit(o, sums, N);
+    }
+}
+
+void TCurrentCalc::FillSeries(std::size_t From, std::size_t To, double* const Out[5]) const {
+    Slide<4>(From, To, [Out](std::size_t o, const double* Sums, std::size_t N) {
+        if (!Sums) {
+            for (int k = 0; k < 5; ++k)
+                if (Out[k]) Out[k][o] = NaN;
+            return;
+        }
         double angle;
-        const TCurrentValues v = CurrentsFromSums(sums, N, angle);
+        const TCurrentValues v = CurrentsFromSums(Sums, N, angle);
         if (Out[0]) Out[0][o] = v.Current1;
         if (Out[1]) Out[1][o] = v.Current2;
         if (Out[2]) Out[2][o] = v.Current3;
         if (Out[3]) Out[3][o] = v.Current5;
         if (Out[4]) Out[4][o] = angle;
-    }
+    });
+}
+
+void TCurrentCalc::FillFundamental(std::size_t From, std::size_t To, double* A, double* B) const {
+    Slide<1>(From, To, [A, B](std::size_t o, const double* Sums, std::size_t N) {
+        A[o] = Sums ? Sums[0] * 2 / static_cast<double>(N) : NaN;
+        B[o] = Sums ? Sums[1] * 2 / static_cast<double>(N) : NaN;
+    });
 }
 
 TColumnBuffer<double>& TMeasureSeries::Of(TMeasureKind Kind) {

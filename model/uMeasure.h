@@ -22,6 +22,12 @@ struct TCurrentValues {
 // The angle of a fundamental whose sine and cosine parts are both zero.
 constexpr double NoAngle = 65535.0;
 
+// One harmonic order of a window: its RMS value and its angle by the fundamental's rule.
+struct THarmonic {
+    double Value = 0.0;
+    double Angle = NoAngle;
+};
+
 // The series that a measurement fills, one value per sample; NaN where no measurement can be formed.
 enum TMeasureKind : unsigned {
     mkCurrent1 = 1u << 0,
@@ -41,6 +47,14 @@ public:
     // a positive spacing, less than one sample per period, or a record too short for the window.
     std::optional<TCurrentValues> CalcCurrentValues(std::size_t P, double& Angle) const;
 
+    // The fundamental alone at P: Current1 and Angle exactly as CalcCurrentValues gives them, for a quarter
+    // of the work (phasors of many samples).
+    std::optional<double> CalcCurrent1(std::size_t P, double& Angle) const;
+
+    // Orders 1 … H at P by the same sums (so orders 1, 2, 3 and 5 equal Current1, 2, 3 and 5), and the
+    // window's mean in Dc. Nothing when the measurement cannot be formed; H is not limited here.
+    std::optional<std::vector<THarmonic>> CalcHarmonics(std::size_t P, std::size_t H, double& Dc) const;
+
     // Samples per period at P and the index of the window's last sample; false when there is no window.
     bool Window(std::size_t P, std::size_t& N, std::size_t& End) const;
 
@@ -48,6 +62,11 @@ public:
     // pointer skips that series. Slides the sums from sample to sample and recomputes them
     // exactly at least once per window, so it agrees with CalcCurrentValues to rounding.
     void FillSeries(std::size_t From, std::size_t To, double* const Out[5]) const;
+
+    // The fundamental's cosine and sine parts A = Σy·cos·2/N and B = Σy·sin·2/N for samples [From, To)
+    // (NaN where there is no window), slid as FillSeries slides them: Current1 = √(A² + B²)/√2 and the angle
+    // follows from A and B by the kernel's rule.
+    void FillFundamental(std::size_t From, std::size_t To, double* A, double* B) const;
 
     // The window lengths whose tables are kept: a record whose sample spacing varies meets a new length
     // at many samples, and the tables of a low frequency are megabytes each.
@@ -61,6 +80,8 @@ private:
     // last. Shared, so a table in use stays alive when another thread drops it from the cache.
     TTable Table(std::size_t N) const;
     void DirectSums(std::size_t End, std::size_t N, double Sums[8]) const;
+    // The sums of the first H harmonics slid from sample to sample; Emit(offset, sums or nullptr, N).
+    template <int H, typename TEmit> void Slide(std::size_t From, std::size_t To, TEmit Emit) const;
 
     TTimeView fTime;
     const TAnalogColumn& fColumn;

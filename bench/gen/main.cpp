@@ -24,6 +24,8 @@
 #include <system_error>
 #include <vector>
 
+int RunFault(const std::vector<std::string>& args); // fault.cpp
+
 namespace {
 
 constexpr const char* kUsage =
@@ -89,6 +91,7 @@ constexpr const char* kUsage =
     "        --both              a NAME.cff and the NAME.cfg/NAME.dat pair with the same record\n"
     "        --ext-case upper|mixed  extensions .CFG/.DAT (.CFF) or .Cfg/.Dat (.Cff)\n"
     "        --loose-cff-headers .cff section headers with two dashes or without colons\n"
+    "  wavelook-gen fault OUTDIR --name NAME --distance KM [options]  (see wavelook-gen fault --help)\n"
     "  wavelook-gen --help\n"
     "      Print this text.\n"
     "\n"
@@ -871,6 +874,7 @@ std::filesystem::path prepareDir(const std::string& dir) {
 }
 
 int run(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "fault") return RunFault(args);
     for (const std::string& a : args)
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);

@@ -22,8 +22,8 @@ const QString SecChartCreate = QStringLiteral("ChartCreate");
 // The record the file was written for: the encoding its names were read with.
 const QString SecRecord = QStringLiteral("Record");
 const QString KeyEncoding = QStringLiteral("Encoding");
-// The file's own sections: no chart may take one of their names.
-const QString OwnSections[] = {SecAView, SecDView, SecChartCreate, SecRecord};
+// The file's own sections, the bays of fault analysis too: no chart may take one of their names.
+const QString OwnSections[] = {SecAView, SecDView, SecChartCreate, SecRecord, QStringLiteral("Bays")};
 const QString ChartPrefix = QStringLiteral("Chart_");
 const QString Caption = QStringLiteral("Ошибка");
 
@@ -203,42 +203,6 @@ double DivideChecked(double X, double Y) {
 }
 
 // ---- Template file ----
-
-// The writes of one operation reach the file together: the store first takes up what other windows wrote
-// to the file, and a write refused half-way leaves the file as it was.
-class TIniBatch {
-public:
-    explicit TIniBatch(TIniFile* Ini) : fIni(Ini), fAutoFlush(Ini->AutoFlush()) {
-        if (!fAutoFlush) return;
-        fReloaded = !Ini->Modified();
-        if (fReloaded) Ini->Reload();
-        Ini->SetAutoFlush(false);
-    }
-    TIniBatch(const TIniBatch&) = delete;
-    TIniBatch& operator=(const TIniBatch&) = delete;
-    ~TIniBatch() {
-        if (!fAutoFlush || fCommitted) return;
-        fIni->SetAutoFlush(true);
-        if (fReloaded) fIni->Reload();
-    }
-    void Check(bool Ok) const {
-        if (Ok) return;
-        throw Exception(fIni->LastError().isEmpty() ? QStringLiteral("Ошибка записи файла шаблона.")
-                                                    : fIni->LastError());
-    }
-    void Commit() {
-        fCommitted = true;
-        if (!fAutoFlush) return;
-        fIni->SetAutoFlush(true);
-        Check(fIni->UpdateFile());
-    }
-
-private:
-    TIniFile* fIni;
-    bool fAutoFlush;
-    bool fReloaded = false;
-    bool fCommitted = false;
-};
 
 void CheckIni(const TIniFile* Ini) {
     if (!Ini) throw Exception(QStringLiteral("Ini file not assigned"));
@@ -546,13 +510,16 @@ void TTamplate::InpGetValue(TFormulaProgram* Sender, const TIdentifier& Identifi
 
 // ---- The template object ----
 
+QString TamplateFileName(const QString& FileName) {
+    const QFileInfo info(FileName);
+    return info.isFile() && info.suffix() == QLatin1String("cve") ? FileName
+                                                                  : FileName + QStringLiteral(".cve");
+}
+
 TTamplate::TTamplate(const QString& FileName, std::optional<TEncoding> Encoding)
     : fFileName(FileName), fEncoding(Encoding) {
     if (FileName.isEmpty()) throw Exception(QStringLiteral("FileName is impty"));
-    const QFileInfo info(FileName);
-    const QString name =
-        info.isFile() && info.suffix() == QLatin1String("cve") ? FileName : FileName + QStringLiteral(".cve");
-    fIni = std::make_unique<TIniFile>(name, true);
+    fIni = std::make_unique<TIniFile>(TamplateFileName(FileName), true);
     Inp.OnGetValue = [this](TFormulaProgram* Sender, const TIdentifier& Identifier, TVariant& Value,
                             TFormulaArgs Args,
                             bool& Done) { InpGetValue(Sender, Identifier, Value, Args, Done); };

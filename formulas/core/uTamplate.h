@@ -45,6 +45,10 @@ struct TSavedChart {
     QString FormulaAngle;
 };
 
+// The template file of the record FileName (its path without extension): FileName itself when it is an
+// existing ".cve" file, else FileName + ".cve".
+QString TamplateFileName(const QString& FileName);
+
 // A saved chart ready to be computed: its sources found and its view added to the record.
 struct TSavedChartJob {
     TSavedChart Chart;

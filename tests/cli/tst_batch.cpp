@@ -86,6 +86,29 @@ double Rms(const QString& File, const QString& TimeMs, const QString& Channel) {
     return NAN;
 }
 
+// A row for each output format.
+void FormatRows() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("jsonl") << "jsonl";
+    QTest::newRow("csv") << "csv";
+}
+
+// The lines of a batch run that must succeed, the CSV rows turned into objects of their header's keys.
+QList<QJsonObject> BatchLines(const QStringList& Arguments) {
+    const TRun r = Cli(Arguments);
+    if (r.Code != 0) return {};
+    if (!Arguments.contains(QStringLiteral("csv"))) return JsonLines(r.Out);
+    const QList<QStringList> rows = CsvRows(QString::fromUtf8(r.Out));
+    QList<QJsonObject> lines;
+    for (const QStringList& row : rows.mid(1)) {
+        if (row.size() != rows[0].size()) return {};
+        QJsonObject line;
+        for (qsizetype k = 0; k < row.size(); ++k) line.insert(rows[0][k], row[k]);
+        lines.append(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TBatchTest : public QObject {
@@ -124,28 +147,11 @@ private Q_SLOTS:
 
     // Every record gets one line in path order, in both formats, with the same values; the good record's
     // figures are those of info --data and of measure at the reported time.
-    void folder_data() {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("jsonl") << "jsonl";
-        QTest::newRow("csv") << "csv";
-    }
+    void folder_data() { FormatRows(); }
     void folder() {
         QFETCH(QString, format);
-        const TRun r = Cli({"batch", fTree, "--jobs", "2", "--format", format, "--timeout", "60"});
-        QCOMPARE(r.Code, 0);
-        QList<QJsonObject> lines;
-        if (format == u"jsonl") {
-            lines = JsonLines(r.Out);
-        } else {
-            const QList<QStringList> rows = CsvRows(QString::fromUtf8(r.Out));
-            QVERIFY(rows.size() > 1);
-            for (const QStringList& row : rows.mid(1)) {
-                QCOMPARE(row.size(), rows[0].size());
-                QJsonObject line;
-                for (qsizetype k = 0; k < row.size(); ++k) line.insert(rows[0][k], row[k]);
-                lines.append(line);
-            }
-        }
+        const QList<QJsonObject> lines =
+            BatchLines({"batch", fTree, "--jobs", "2", "--format", format, "--timeout", "60"});
         QStringList paths;
         for (const QJsonObject& line : lines) paths.append(Field(line, "path"));
         const QStringList expected = {P("bad/alone.cfg"), P("bad/fifo.cfg"), P("bad/zeros.CFG"),
@@ -178,6 +184,69 @@ private Q_SLOTS:
                                         Field(good, "min_voltage_channel"));
         QVERIFY(std::abs(volts - Field(good, "min_voltage_v").toDouble()) <= 1e-9 * volts);
         QVERIFY(Field(good, "min_voltage_channel").startsWith(u'U')); // a phase, not the residual 3U0
+        // A phase-A-to-earth fault; no template, so no line data and no distance.
+        QCOMPARE(Field(good, "fault_type"), QStringLiteral("AG"));
+        QCOMPARE(Field(good, "fault_loop"), QStringLiteral("AG"));
+        QVERIFY(Field(good, "fault_time_ms").toDouble() > 0);
+        QVERIFY(Field(good, "fault_reactance_km").isEmpty() && Field(good, "fault_takagi_km").isEmpty());
+        for (int k = 0; k < 4; ++k) QVERIFY(Field(lines[k], "fault_type").isEmpty());
+    }
+
+    // Faults of a line model at known distances: the type and loop in every line, the distance by both
+    // methods where the record's template gives the bay's line data (written as the bays dialog keeps it).
+    void faultLocation_data() { FormatRows(); }
+    void faultLocation() {
+        QFETCH(QString, format);
+        const QString dir = fDir.filePath(QStringLiteral("line"));
+        struct TCase {
+            const char* Name;
+            const char* Type;
+            const char* Loop;
+            double Km;
+            bool Template;
+        };
+        const TCase cases[] = {{"a_ag", "AG", "AG", 37.5, true},
+                               {"b_bc", "BC", "BC", 71.25, true},
+                               {"c_abc", "ABC", "AB", 12.0, true},
+                               {"d_cag", "CAG", "CA", 50.0, false}};
+        if (!QFile::exists(dir + QStringLiteral("/d_cag.dat"))) {
+            for (const TCase& c : cases) {
+                QProcess gen;
+                gen.start(QStringLiteral(WAVELOOK_GEN), {"fault", dir, "--name", c.Name, "--type", c.Type,
+                                                         "--distance", QString::number(c.Km)});
+                QVERIFY(gen.waitForFinished(60000));
+                QCOMPARE(gen.exitCode(), 0);
+                if (!c.Template) continue;
+                // 100 km of 0.12 + j0.4 Ω/km, zero sequence 0.3 + j1.2 Ω/km: the generator's defaults.
+                QVERIFY(
+                    WriteAll(dir + u'/' + c.Name + QStringLiteral(".cve"),
+                             "[Bays]\r\nCount=1\r\nBay1.Name=W1\r\nBay1.Ua=UA\r\nBay1.Ub=UB\r\n"
+                             "Bay1.Uc=UC\r\nBay1.Ia=IA\r\nBay1.Ib=IB\r\nBay1.Ic=IC\r\nBay1.3I0=3I0\r\n"
+                             "Bay1.Length=100\r\nBay1.R1=12\r\nBay1.X1=40\r\nBay1.R0=30\r\nBay1.X0=120\r\n"));
+            }
+        }
+        const QList<QJsonObject> lines = BatchLines({"batch", dir, "--format", format});
+        QCOMPARE(lines.size(), 4);
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const TCase& c = cases[k];
+            const QJsonObject& line = lines[k];
+            QCOMPARE(Field(line, "status"), QStringLiteral("ok"));
+            QCOMPARE(Field(line, "fault_type"), QString::fromLatin1(c.Type));
+            QCOMPARE(Field(line, "fault_loop"), QString::fromLatin1(c.Loop));
+            // One period after the pickup, which comes within the first period of the fault.
+            const double t = Field(line, "fault_time_ms").toDouble();
+            QVERIFY2(t > 20 && t <= 40, qPrintable(QString::number(t)));
+            if (!c.Template) {
+                QVERIFY(Field(line, "fault_reactance_km").isEmpty());
+                QVERIFY(Field(line, "fault_takagi_percent").isEmpty());
+                continue;
+            }
+            QCOMPARE(Field(line, "fault_bay"), QStringLiteral("W1"));
+            for (const char* key :
+                 {"fault_reactance_km", "fault_takagi_km", "fault_reactance_percent", "fault_takagi_percent"})
+                QVERIFY2(std::abs(Field(line, key).toDouble() - c.Km) < 0.05,
+                         qPrintable(QStringLiteral("%1 %2: %3").arg(c.Name, key, Field(line, key))));
+        }
     }
 
     // With extended reading the single file opens; a named file and a named missing path get their lines,

@@ -155,6 +155,52 @@ private Q_SLOTS:
         }
         QVERIFY(measured > count - 200);
         QVERIFY2(worst <= 1e-9 * largest, qPrintable(QString::number(worst / largest)));
+        // The fundamental's parts alone, slid the same way.
+        std::vector<double> a(count), b(count);
+        calc.FillFundamental(0, count, a.data(), b.data());
+        for (std::size_t p = 0; p < count; ++p) {
+            QCOMPARE(std::isnan(a[p]), std::isnan(s[0][p]));
+            if (!std::isnan(a[p]))
+                QVERIFY(std::fabs(std::hypot(a[p], b[p]) / std::sqrt(2.0) - s[0][p]) <= 1e-9 * largest);
+        }
+    }
+
+    // The fundamental alone and the spectrum take the readout's sums: the shared orders agree to the bit,
+    // the other orders and the mean are those of a known mix.
+    void spectrumSharesTheReadoutSums() {
+        QRandomGenerator rng(5);
+        // 50 Hz at 2000 Hz: 40 samples per period; dc 7, order 4 of 30 at 60°, order 7 of 20, noise.
+        const TChannel ch = Make(400, 500, [&](std::size_t k) {
+            const double t = 2 * Pi * static_cast<double>(k) / 40;
+            return 7 + 100 * std::sin(t + 0.3) + 30 * std::sin(4 * t + Pi / 3) + 20 * std::cos(7 * t) +
+                   rng.bounded(1.0);
+        });
+        TCurrentCalc calc(ch.Time.data(), ch.Column, 50);
+        for (std::size_t p :
+             {std::size_t(0), std::size_t(39), std::size_t(40), std::size_t(217), std::size_t(399)}) {
+            double angle = 0, angle1 = 0, dc = 0;
+            const auto v = calc.CalcCurrentValues(p, angle);
+            const auto one = calc.CalcCurrent1(p, angle1);
+            const auto h = calc.CalcHarmonics(p, 19, dc);
+            QVERIFY(v && one && h && h->size() == 19);
+            QCOMPARE(*one, v->Current1);
+            QCOMPARE(angle1, angle);
+            QCOMPARE((*h)[0].Value, v->Current1);
+            QCOMPARE((*h)[0].Angle, angle);
+            QCOMPARE((*h)[1].Value, v->Current2);
+            QCOMPARE((*h)[2].Value, v->Current3);
+            QCOMPARE((*h)[4].Value, v->Current5);
+            QVERIFY(std::fabs(dc - 7.5) < 0.2);
+            QVERIFY(std::fabs((*h)[3].Value - 30 / std::sqrt(2.0)) < 0.1);
+            QVERIFY(std::fabs((*h)[6].Value - 20 / std::sqrt(2.0)) < 0.1);
+            QVERIFY((*h)[10].Value < 0.3);
+        }
+        // No window, no values.
+        const TChannel shortOne = Make(30, 500, [](std::size_t) { return 1.0; });
+        TCurrentCalc none(shortOne.Time.data(), shortOne.Column, 50);
+        double angle = 0, dc = 0;
+        QVERIFY(!none.CalcCurrent1(5, angle));
+        QVERIFY(!none.CalcHarmonics(5, 3, dc));
     }
 
     void tablesStayFew() {
