@@ -225,14 +225,25 @@ void TfrmTrajectory::Recompute() {
         return;
     }
     const TBayReader reader(Document().CfgFile(), store, *bay, bay->Side);
-    const std::int32_t* time = store.Time.data();
+    const TTimeView time = store.Time.data();
     const std::size_t rows = store.Rows();
     // The span in rows (the time column does not decrease), in whole microseconds within it.
-    auto us = [](double Ms) { return static_cast<std::int32_t>(std::clamp(Ms * 1000, -2e9, 2e9)); };
-    const auto from = static_cast<std::size_t>(
-        std::lower_bound(time, time + rows, us(std::ceil(span->first * 1000) / 1000)) - time);
-    const auto to = static_cast<std::size_t>(
-        std::upper_bound(time, time + rows, us(std::floor(span->second * 1000) / 1000)) - time);
+    auto us = [](double Ms) { return static_cast<std::int64_t>(std::clamp(Ms * 1000, -9e18, 9e18)); };
+    auto firstWhere = [&](auto&& Pred) {
+        std::size_t lo = 0, hi = rows;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (Pred(time.Us(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const std::int64_t fromUs = us(std::ceil(span->first * 1000) / 1000);
+    const std::int64_t toUs = us(std::floor(span->second * 1000) / 1000);
+    const std::size_t from = firstWhere([&](std::int64_t T) { return T >= fromUs; });
+    const std::size_t to = firstWhere([&](std::int64_t T) { return T > toUs; });
     std::vector<TLoop> loops;
     for (int l = 0; l < LoopCount; ++l) {
         const std::vector<int> slots = LoopSlots(*bay, static_cast<TLoop>(l));

@@ -202,15 +202,15 @@ std::vector<std::vector<TTrajectoryPoint>> LoopTrajectories(const TBayReader& Re
     TBayPhasors at;
     for (int s = 0; s < BaySlotCount; ++s) at.Given[static_cast<std::size_t>(s)] = Reader.Bay().Has(s);
     const double period = Reader.Frequency() > 0 ? 1e6 / Reader.Frequency() : 0.0;
-    const std::int32_t* time = Reader.Time();
-    std::optional<std::int32_t> lastDot;
+    const TTimeView time = Reader.Time();
+    std::optional<std::int64_t> lastDot;
     auto add = [&](std::size_t Index) {
         TTrajectoryPoint p;
         p.Index = Index;
         // A little short of a period still counts, so rounding never skips a dot.
-        if (!lastDot || (period > 0 && time[Index] - *lastDot >= period * 0.999)) {
+        if (!lastDot || (period > 0 && static_cast<double>(time.Us(Index) - *lastDot) >= period * 0.999)) {
             p.Dot = true;
-            lastDot = time[Index];
+            lastDot = time.Us(Index);
         }
         for (std::size_t l = 0; l < Loops.size(); ++l) {
             const auto values = LoopValues(at, Loops[l], K0);

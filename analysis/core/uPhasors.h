@@ -38,7 +38,7 @@ public:
 
     const TBay& Bay() const { return fBay; }
     std::size_t Rows() const { return fRows; }
-    const std::int32_t* Time() const { return fTime; }
+    TTimeView Time() const { return fTime; }
     // The record's nominal frequency in Hz.
     double Frequency() const { return fFrequency; }
     // The kernel of a slot's channel, nullptr without one.
@@ -56,7 +56,7 @@ public:
 
 private:
     TBay fBay;
-    const std::int32_t* fTime;
+    TTimeView fTime;
     std::size_t fRows;
     double fFrequency;
     std::array<std::unique_ptr<TCurrentCalc>, BaySlotCount> fCalc;
