@@ -558,35 +558,24 @@ bool TfrmRoundOscil::LegendVisible() const {
 void TfrmRoundOscil::SetCharts(const QList<TAFrame1*>* ChtList) {
     if (!ChtList || ChtList->isEmpty()) return;
     fChtList = ChtList;
-    int n = 0;
-    for (TAFrame1* frame : *ChtList) {
+    auto add = [this](TfrmROscilItem* Row) {
+        Row->setObjectName(QStringLiteral("roi") + QString::number(fItems.size()));
+        Row->Tag = static_cast<int>(fItems.size());
+        Row->OnBaseArrowChange = [this](TfrmROscilItem* Sender) { BaseArrowChange(Sender); };
+        Row->SetUseCurentValue(fUseCurentValue);
+        Row->SetAngelView(rb180->isChecked() ? an180 : anReal);
+        if (Row->Tag % 2 == 1) SetBackground(Row, palette().color(QPalette::Button));
+        Row->show();
+        fItems.append(Row);
+    };
+    for (TAFrame1* frame : *ChtList)
         // Only the channels shown in the oscillogram get a row.
-        if (!frame || frame->isHidden()) continue;
-        auto* row = new TfrmROscilItem(fRowsBox, frame, [this] { CursorChangePos(); });
-        row->setObjectName(QStringLiteral("roi") + QString::number(n));
-        row->Tag = n;
-        row->OnBaseArrowChange = [this](TfrmROscilItem* Sender) { BaseArrowChange(Sender); };
-        row->SetUseCurentValue(fUseCurentValue);
-        row->SetAngelView(rb180->isChecked() ? an180 : anReal);
-        if (row->Tag % 2 == 1) SetBackground(row, palette().color(QPalette::Button));
-        row->show();
-        fItems.append(row);
-        ++n;
-    }
+        if (frame && !frame->isHidden())
+            add(new TfrmROscilItem(fRowsBox, frame, [this] { CursorChangePos(); }));
     // Computed rows only beside channels: a diagram without a shown channel still closes.
     if (!fItems.isEmpty())
-        for (const TPhasorSource& source : fExtraRows) {
-            auto* row = new TfrmROscilItem(fRowsBox, source, [this] { CursorChangePos(); });
-            row->setObjectName(QStringLiteral("roi") + QString::number(n));
-            row->Tag = n;
-            row->OnBaseArrowChange = [this](TfrmROscilItem* Sender) { BaseArrowChange(Sender); };
-            row->SetUseCurentValue(fUseCurentValue);
-            row->SetAngelView(rb180->isChecked() ? an180 : anReal);
-            if (row->Tag % 2 == 1) SetBackground(row, palette().color(QPalette::Button));
-            row->show();
-            fItems.append(row);
-            ++n;
-        }
+        for (const TPhasorSource& source : fExtraRows)
+            add(new TfrmROscilItem(fRowsBox, source, [this] { CursorChangePos(); }));
     // One column of names, so the values line up.
     int names = 0;
     for (const TfrmROscilItem* r : fItems)
