@@ -563,7 +563,6 @@ void TfrmRoundOscil::SetCharts(const QList<TAFrame1*>* ChtList) {
         Row->Tag = static_cast<int>(fItems.size());
         Row->OnBaseArrowChange = [this](TfrmROscilItem* Sender) { BaseArrowChange(Sender); };
         Row->SetUseCurentValue(fUseCurentValue);
-        Row->SetAngelView(rb180->isChecked() ? an180 : anReal);
         if (Row->Tag % 2 == 1) SetBackground(Row, palette().color(QPalette::Button));
         Row->show();
         fItems.append(Row);
