@@ -6,6 +6,8 @@
 #include "uMain.h"
 #include "uPowerWindow.h"
 #include "uRecordAnalysis.h"
+#include "uRoundOscil.h"
+#include "uSequenceRows.h"
 #include "uSpectrumWindow.h"
 #include "uTrajectoryWindow.h"
 #include "ufrmOscil.h"
@@ -40,9 +42,15 @@ void InstallAnalysis(TfrmMain& Main) {
     add(QStringLiteral("actTrajectory"), QStringLiteral("Годограф сопротивления"),
         QStringLiteral("Сопротивления контуров присоединения на характеристике векторной диаграммы"),
         [](TfrmOscil* Window) { OpenAnalysisWindow<TfrmTrajectory>(Window); });
-    // The traces kept in a record's template are made again once it shows.
     QObject::connect(&Main, &TfrmMain::OscilCreated, &Main, [](TfrmOscil* Oscil) {
         TComTrade* document = Oscil->ComTrade;
+        // Every phasor diagram of the record offers its bays' symmetrical components.
+        QObject::connect(RoundOscilList(document), &TRoundOscilList::Added, document,
+                         [document](TfrmRoundOscil* Diagram) {
+                             if (TRecordAnalysis* analysis = RecordAnalysis(document))
+                                 InstallSequenceRows(*Diagram, *analysis);
+                         });
+        // The traces kept in a record's template are made again once it shows.
         QObject::connect(document, &TComTrade::Loaded, document, [document] {
             if (TRecordAnalysis* analysis = RecordAnalysis(document)) analysis->CreateTraces();
         });

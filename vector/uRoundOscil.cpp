@@ -199,8 +199,22 @@ TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<
     iUpdate(0.0);
 }
 
+TfrmROscilItem::TfrmROscilItem(QWidget* AOwner, TPhasorSource Source, std::function<void()> OnViewChange)
+    : TfrmROscilItem(AOwner, static_cast<TAFrame1*>(nullptr), std::move(OnViewChange)) {
+    fSource = std::move(Source);
+    SetBackground(pb, fSource.Color);
+    lblName->SetName(fSource.Name);
+    iUpdate(0.0);
+}
+
 TAFrame1* TfrmROscilItem::AChart() const {
     return fAChart;
+}
+
+std::optional<QColor> TfrmROscilItem::ArrowColor() const {
+    if (fSource.Reading) return fSource.Color;
+    if (const TAFrame1* f = fAChart) return f->Series->SeriesColor();
+    return std::nullopt;
 }
 
 void TfrmROscilItem::SetUseCurentValue(bool Value) {
@@ -209,6 +223,7 @@ void TfrmROscilItem::SetUseCurentValue(bool Value) {
 }
 
 TPhasorSample TfrmROscilItem::Reading() const {
+    if (fSource.Reading) return fSource.Reading();
     const TAFrame1* f = fAChart;
     if (!f) return {};
     const int p = f->Cursor->Tag();
@@ -220,7 +235,10 @@ TPhasorSample TfrmROscilItem::Reading() const {
 TPhasorRowInput TfrmROscilItem::RowInput() const {
     TPhasorRowInput r;
     r.ch_id = lblName->Name();
-    if (const TAFrame1* f = fAChart) {
+    if (fSource.Reading) {
+        r.Units = fSource.Units;
+        r.Kind = PhasorKind(r.Units, r.ch_id);
+    } else if (const TAFrame1* f = fAChart) {
         r.Units = UnitsOf(f->Info);
         r.Kind = PhasorKind(r.Units, f->Info.ch_id);
     }
@@ -234,7 +252,9 @@ TPhasorRowInput TfrmROscilItem::RowInput() const {
 void TfrmROscilItem::iUpdate(std::optional<double> BaseAngel) {
     const TPhasorSample s = Reading();
     ShowText(RowText(PhasorValue(s, fUseCurentValue), RowAngle(s, BaseAngel, fAngelView), QLocale(),
-                     fAChart ? UnitsOf(fAChart->Info) : QString()));
+                     fSource.Reading ? fSource.Units
+                     : fAChart       ? UnitsOf(fAChart->Info)
+                                     : QString()));
 }
 
 namespace {
@@ -538,20 +558,23 @@ bool TfrmRoundOscil::LegendVisible() const {
 void TfrmRoundOscil::SetCharts(const QList<TAFrame1*>* ChtList) {
     if (!ChtList || ChtList->isEmpty()) return;
     fChtList = ChtList;
-    int n = 0;
-    for (TAFrame1* frame : *ChtList) {
+    auto add = [this](TfrmROscilItem* Row) {
+        Row->setObjectName(QStringLiteral("roi") + QString::number(fItems.size()));
+        Row->Tag = static_cast<int>(fItems.size());
+        Row->OnBaseArrowChange = [this](TfrmROscilItem* Sender) { BaseArrowChange(Sender); };
+        Row->SetUseCurentValue(fUseCurentValue);
+        if (Row->Tag % 2 == 1) SetBackground(Row, palette().color(QPalette::Button));
+        Row->show();
+        fItems.append(Row);
+    };
+    for (TAFrame1* frame : *ChtList)
         // Only the channels shown in the oscillogram get a row.
-        if (!frame || frame->isHidden()) continue;
-        auto* row = new TfrmROscilItem(fRowsBox, frame, [this] { CursorChangePos(); });
-        row->setObjectName(QStringLiteral("roi") + QString::number(n));
-        row->Tag = n;
-        row->OnBaseArrowChange = [this](TfrmROscilItem* Sender) { BaseArrowChange(Sender); };
-        row->SetUseCurentValue(fUseCurentValue);
-        if (row->Tag % 2 == 1) SetBackground(row, palette().color(QPalette::Button));
-        row->show();
-        fItems.append(row);
-        ++n;
-    }
+        if (frame && !frame->isHidden())
+            add(new TfrmROscilItem(fRowsBox, frame, [this] { CursorChangePos(); }));
+    // Computed rows only beside channels: a diagram without a shown channel still closes.
+    if (!fItems.isEmpty())
+        for (const TPhasorSource& source : fExtraRows)
+            add(new TfrmROscilItem(fRowsBox, source, [this] { CursorChangePos(); }));
     // One column of names, so the values line up.
     int names = 0;
     for (const TfrmROscilItem* r : fItems)
@@ -587,10 +610,9 @@ void TfrmRoundOscil::CursorChangePos() {
     sArrow->Clear();
     for (qsizetype i = 0; i < fItems.size(); ++i) {
         const TPhasorRow& row = picture.Rows[static_cast<size_t>(i)];
-        const TAFrame1* frame = fItems[i]->AChart();
-        if (row.Tip && frame)
-            sArrow->AddArrow(0, 0, row.Tip->x(), row.Tip->y(), inputs[static_cast<size_t>(i)].ch_id,
-                             frame->Series->SeriesColor());
+        const std::optional<QColor> color = fItems[i]->ArrowColor();
+        if (row.Tip && color)
+            sArrow->AddArrow(0, 0, row.Tip->x(), row.Tip->y(), inputs[static_cast<size_t>(i)].ch_id, *color);
     }
     sArrow->EndUpdate();
     cht->EndUpdate();
@@ -645,6 +667,12 @@ void TfrmRoundOscil::UpdateChart() {
     fItems.clear();
     fBaseArrow = -1;
     SetCharts(fChtList);
+}
+
+void TfrmRoundOscil::SetExtraRows(std::vector<TPhasorSource> Rows) {
+    fExtraRows = std::move(Rows);
+    UpdateChart();
+    LayoutRows();
 }
 
 void TfrmRoundOscil::BaseArrowChange(TfrmROscilItem*) {
@@ -977,6 +1005,7 @@ QList<TfrmRoundOscil*> TRoundOscilList::Items() const {
 
 void TRoundOscilList::Append(TfrmRoundOscil* Diagram) {
     fItems.append(Diagram);
+    Q_EMIT Added(Diagram);
 }
 
 bool TRoundOscilList::Remove(TfrmRoundOscil* Diagram) {

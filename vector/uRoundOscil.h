@@ -5,6 +5,7 @@
 #include "TChart.h"
 #include "uRoundOscilCore.h"
 
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QLabel>
@@ -63,6 +64,15 @@ private:
     QString fName;
 };
 
+// A legend row that is no channel of the record but a quantity computed from channels: its colour, name
+// and units, and its reading at the cursor.
+struct TPhasorSource {
+    QString Name;
+    QString Units;
+    QColor Color;
+    std::function<TPhasorSample()> Reading;
+};
+
 // One legend row: the reference box, the channel's colour and name, its value and angle at the cursor and
 // the button that hides or shows its arrow.
 class TfrmROscilItem : public QWidget {
@@ -73,6 +83,8 @@ public:
 
     // CreateRItem: the row of channel view AChart; OnViewChange is called when the arrow is hidden or shown.
     TfrmROscilItem(QWidget* AOwner, TAFrame1* AChart, std::function<void()> OnViewChange);
+    // The row of a computed quantity.
+    TfrmROscilItem(QWidget* AOwner, TPhasorSource Source, std::function<void()> OnViewChange);
 
     QCheckBox* chk;
     QWidget* pb;
@@ -87,6 +99,8 @@ public:
     std::function<void(TfrmROscilItem* Sender)> OnBaseArrowChange;
 
     TAFrame1* AChart() const;
+    // The arrow's colour; nothing once the row's channel went.
+    std::optional<QColor> ArrowColor() const;
     bool UseCurentValue() const { return fUseCurentValue; }
     // Stores the value mode and rewrites the text against reference 0.
     void SetUseCurentValue(bool Value);
@@ -116,6 +130,7 @@ protected:
 
 private:
     QPointer<TAFrame1> fAChart;
+    TPhasorSource fSource;
     bool fUseCurentValue = true;
     TAngelView fAngelView = anReal;
     std::function<void()> fOnViewChange;
@@ -187,6 +202,9 @@ public:
     void SetMaxMinAxisValue(double Max);
     // Makes the legend anew from the channel list as it is now, without a reference.
     void UpdateChart();
+    // Rows of computed quantities shown after the channels' rows (none: only the channels); the legend is
+    // made anew.
+    void SetExtraRows(std::vector<TPhasorSource> Rows);
     // True once the diagram closed itself (no shown channel).
     bool ClosedByItself() const { return fClosedByItself; }
 
@@ -229,6 +247,7 @@ private:
     bool fClosedByItself = false;
     bool fCaptionActive = true;
     QList<TfrmROscilItem*> fItems;
+    std::vector<TPhasorSource> fExtraRows;
     QWidget* fRowsBox = nullptr;
     QWidget* fGrip = nullptr;
     TRoundOscilLayout fLayout;
@@ -254,6 +273,10 @@ public:
     // False when the diagram was not in the list.
     bool Remove(TfrmRoundOscil* Diagram);
     void CursorChanged();
+
+Q_SIGNALS:
+    // A diagram was opened: the tools above add to it here.
+    void Added(TfrmRoundOscil* Diagram);
 
 private:
     QList<QPointer<TfrmRoundOscil>> fItems;

@@ -57,6 +57,11 @@ class TestAnalysisWindows : public QObject {
     }
     // The sample at Ms from the trigger (2000 samples a second, the first 100 ms before it).
     static int Row(double Ms) { return static_cast<int>((Ms + 100) * 2); }
+    // The magnitude of a slot's phasor in its channel's unit.
+    static std::optional<double> Phasor(const TBayReader& Reader, int Slot, int P, double Scale) {
+        const std::optional<TPhasor> x = Reader.Phasor(Slot, static_cast<std::size_t>(P));
+        return x ? std::optional(std::abs(*x) / Scale) : std::nullopt;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -175,6 +180,88 @@ private Q_SLOTS:
         QCOMPARE(window->tblPhasors->item(6, 0)->text(), QStringLiteral("-"));
         QCOMPARE(window->tblPower->item(3, 0)->text(), QStringLiteral("-"));
         QVERIFY(window->tblPhasors->item(3, 0)->text() != QStringLiteral("-"));
+    }
+
+    // The bay's symmetrical components in the phasor diagram: the rows and arrows carry the analysis
+    // core's phasors in the phase channels' unit, follow the cursor, share the voltages' scale with the
+    // voltage channels, and go blank when the bay lacks a phase.
+    void phasorSequence() {
+        TfrmOscil* w = OpenFault();
+        QVERIFY(w);
+        TfrmRoundOscil* diagram = AddRoundOscil(w, true);
+        QVERIFY(diagram);
+        const int channels = static_cast<int>(diagram->Items().size());
+        auto* check = diagram->findChild<QCheckBox*>(QStringLiteral("chkSequence"));
+        auto* bays = diagram->findChild<QComboBox*>(QStringLiteral("cbbSequenceBay"));
+        QVERIFY(check && bays && check->isEnabled());
+        QCOMPARE(bays->count(), static_cast<int>(RecordAnalysis(w->ComTrade)->Bays().size()));
+        check->setChecked(true);
+        QCOMPARE(static_cast<int>(diagram->Items().size()), channels + 6);
+        auto row = [diagram](const QString& Name) {
+            for (TfrmROscilItem* r : diagram->Items())
+                if (r->lblName->Name() == Name) return r;
+            return static_cast<TfrmROscilItem*>(nullptr);
+        };
+        auto arrow = [diagram](const QString& Name) -> std::optional<QPointF> {
+            for (int i = 0; i < diagram->sArrow->Count(); ++i)
+                if (diagram->sArrow->Label(i) == Name)
+                    return QPointF(diagram->sArrow->EndXValue(i), diagram->sArrow->EndYValue(i));
+            return std::nullopt;
+        };
+        const TBay bay = RecordAnalysis(w->ComTrade)->Bays()[0];
+        const TCfgFile& cfg = w->ComTrade->CfgFile();
+        const double scale[2] = {
+            UnitOf(cfg.AnalogChenel[static_cast<std::size_t>(bay.Chanel[bsUa])].uu).Scale,
+            UnitOf(cfg.AnalogChenel[static_cast<std::size_t>(bay.Chanel[bsIa])].uu).Scale};
+        const TBayReader reader(cfg, w->ComTrade->Store(), bay, bay.Side);
+        const char* const names[2][3] = {{"U1", "U2", "U0"}, {"I1", "I2", "I0"}};
+        for (const double ms : {-50.0, 30.0}) {
+            w->ComTrade->SetCursor(Row(ms));
+            const TBayPhasors at = reader.At(static_cast<std::size_t>(Row(ms)));
+            for (int q = 0; q < 2; ++q) {
+                const std::optional<TSequence> seq = Symmetrical(at, q == 0 ? bsUa : bsIa);
+                QVERIFY(seq);
+                const TPhasor values[3] = {seq->X1, seq->X2, seq->X0};
+                for (int k = 0; k < 3; ++k) {
+                    const QString name = QLatin1String(names[q][k]);
+                    const TPhasor x = values[k] / scale[q];
+                    TfrmROscilItem* r = row(name);
+                    QVERIFY(r);
+                    const TPhasorSample s = r->Reading();
+                    QVERIFY2(s.Current1 && std::fabs(*s.Current1 - std::abs(x)) <= 1e-9 * (1 + std::abs(x)),
+                             qPrintable(name));
+                    const std::optional<QPointF> tip = arrow(name);
+                    // A zero component has no angle, so no arrow.
+                    QVERIFY2(tip || k > 0, qPrintable(name));
+                    if (tip)
+                        QVERIFY2(std::abs(TPhasor(tip->x(), tip->y()) - x) <= 1e-6 * std::abs(x),
+                                 qPrintable(name));
+                }
+            }
+        }
+        // Before the fault a balanced system: U1 is the phase voltage, U2 next to nothing.
+        w->ComTrade->SetCursor(Row(-50));
+        QVERIFY(std::fabs(*row(QStringLiteral("U1"))->Reading().Current1 * scale[0] - 63.5e3) < 2e3);
+        QVERIFY(*row(QStringLiteral("U2"))->Reading().Current1 <
+                0.01 * *row(QStringLiteral("U1"))->Reading().Current1);
+        // A scale per kind: U1 against Ua on the voltages' scale.
+        diagram->chkTypeScale->setChecked(true);
+        const std::optional<QPointF> u1 = arrow(QStringLiteral("U1"));
+        const std::optional<QPointF> ua =
+            arrow(cfg.AnalogChenel[static_cast<std::size_t>(bay.Chanel[bsUa])].ch_id);
+        QVERIFY(u1 && ua);
+        QVERIFY(std::fabs(std::hypot(u1->x(), u1->y()) / std::hypot(ua->x(), ua->y()) -
+                          *row(QStringLiteral("U1"))->Reading().Current1 /
+                              *Phasor(reader, bsUa, Row(-50), scale[0])) < 1e-6);
+        // Without phase C voltage: no voltage components, the currents' still there.
+        std::vector<TBay> changed = RecordAnalysis(w->ComTrade)->Bays();
+        changed[0].Chanel[bsUc] = -1;
+        RecordAnalysis(w->ComTrade)->SetBays(changed);
+        QCOMPARE(row(QStringLiteral("U1"))->lblValue->text(), QStringLiteral("-"));
+        QVERIFY(!arrow(QStringLiteral("U1")));
+        QVERIFY(arrow(QStringLiteral("I1")));
+        check->setChecked(false);
+        QCOMPARE(static_cast<int>(diagram->Items().size()), channels);
     }
 
     // The distance by both methods for the fault type's loop; a pre-fault sample the user took; without
