@@ -12,8 +12,8 @@
 #include "ufrmOscil.h"
 
 #include <QMdiArea>
-#include <QMenu>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QtTest>
 

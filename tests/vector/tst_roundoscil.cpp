@@ -23,10 +23,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QSplitter>
 #include <QtTest>
 
 #include <cmath>
