@@ -137,10 +137,10 @@ bool TAnalogColumn::Indexed() const {
 }
 
 template <typename T>
-bool TAnalogColumn::MinMaxRaw(const TMinMaxPyramid<T>& Index, const T* Raw, std::size_t From, std::size_t To,
-                              double& Min, double& Max) const {
+TMinMaxRange<T> TAnalogColumn::RangeOf(const TMinMaxPyramid<T>& Index, const T* Raw, std::size_t From,
+                                       std::size_t To) const {
     To = std::min(To, fCount);
-    if (From >= To) return false;
+    if (From >= To) return {};
     const auto scan = [&](std::size_t F, std::size_t E, TMinMaxRange<T>& R) {
         if (fGapCount == 0) {
             for (std::size_t i = F; i < E; ++i) R.Add(Raw[i]);
@@ -149,7 +149,13 @@ bool TAnalogColumn::MinMaxRaw(const TMinMaxPyramid<T>& Index, const T* Raw, std:
                 if (!IsGap(i)) R.Add(Raw[i]);
         }
     };
-    const TMinMaxRange<T> r = Index.Query(From, To, scan);
+    return Index.Query(From, To, scan);
+}
+
+template <typename T>
+bool TAnalogColumn::MinMaxRaw(const TMinMaxPyramid<T>& Index, const T* Raw, std::size_t From, std::size_t To,
+                              double& Min, double& Max) const {
+    const TMinMaxRange<T> r = RangeOf(Index, Raw, From, To);
     if (r.Empty()) return false;
     // Scaling is monotonic (rounding never reverses an order): the raw extremes give the value extremes.
     const double d = std::is_same_v<T, std::int32_t> ? fDivisor : 1.0;
@@ -158,6 +164,19 @@ bool TAnalogColumn::MinMaxRaw(const TMinMaxPyramid<T>& Index, const T* Raw, std:
     Min = lo;
     Max = hi;
     return true;
+}
+
+bool TAnalogColumn::RawMinMax(std::size_t From, std::size_t To, double& Min, double& Max) const {
+    const auto take = [&](const auto& R) {
+        if (R.Empty()) return false;
+        Min = static_cast<double>(R.Min);
+        Max = static_cast<double>(R.Max);
+        return true;
+    };
+    if (!fRaw64.empty()) return take(RangeOf(fIndex64, fRaw64.data(), From, To));
+    if (!fRaw16.empty()) return take(RangeOf(fIndex16, fRaw16.data(), From, To));
+    if (!fRaw32.empty()) return take(RangeOf(fIndex32, fRaw32.data(), From, To));
+    return false;
 }
 
 bool TAnalogColumn::MinMax(std::size_t From, std::size_t To, double& Min, double& Max) const {

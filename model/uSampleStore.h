@@ -70,6 +70,8 @@ public:
     // a few dozen reads with the range index (built while the rows are read, or by BuildIndex), one read
     // per row without it.
     bool MinMax(std::size_t From, std::size_t To, double& Min, double& Max) const;
+    // The same for the raw values as kept (before the divisor and a·x + b), through the same index.
+    bool RawMinMax(std::size_t From, std::size_t To, double& Min, double& Max) const;
     bool Indexed() const;
     // Builds the range index over every row (a column filled other than by the loader).
     void BuildIndex();
@@ -158,6 +160,9 @@ private:
     template <typename T>
     void IndexRaw(TMinMaxPyramid<T>& Index, const T* Raw, std::size_t Block, const std::uint32_t* GapRows,
                   std::size_t GapCount);
+    template <typename T>
+    TMinMaxRange<T> RangeOf(const TMinMaxPyramid<T>& Index, const T* Raw, std::size_t From,
+                            std::size_t To) const;
     template <typename T>
     bool MinMaxRaw(const TMinMaxPyramid<T>& Index, const T* Raw, std::size_t From, std::size_t To,
                    double& Min, double& Max) const;

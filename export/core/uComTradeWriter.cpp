@@ -44,15 +44,8 @@ TScan ScanChannel(const TExportAnalog& Channel, std::size_t First, std::size_t C
     // Whole raw values of a channel read from a file were tested against the very limits it keeps; without
     // gaps the value range follows from the raw one, through the same arithmetic.
     if (c.IsInteger() && !Channel.Computed && c.GapCount() == 0) {
-        auto range = [&](const auto* Raw) {
-            const auto [lo, hi] = std::minmax_element(Raw + First, Raw + First + Count);
-            s.RawLo = *lo;
-            s.RawHi = *hi;
-        };
-        if (c.Raw16())
-            range(c.Raw16());
-        else
-            range(c.Raw32());
+        // The column's range index answers in a few dozen reads what a scan of every row would.
+        c.RawMinMax(First, First + Count, s.RawLo, s.RawHi);
         s.Valid = Count;
         const double a = s.RawLo * c.A() + c.B(), b = s.RawHi * c.A() + c.B();
         s.ValLo = std::min(a, b);
