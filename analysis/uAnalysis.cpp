@@ -2,13 +2,13 @@
 
 #include "UComTrade.h"
 #include "uBaysDialog.h"
+#include "uHarmonicsWindow.h"
 #include "uLocateWindow.h"
 #include "uMain.h"
 #include "uPowerWindow.h"
 #include "uRecordAnalysis.h"
 #include "uRoundOscil.h"
 #include "uSequenceRows.h"
-#include "uSpectrumWindow.h"
 #include "uTrajectoryWindow.h"
 #include "ufrmOscil.h"
 

@@ -9,9 +9,9 @@
 #include "uBayTraces.h"
 #include "uBenchWindow.h"
 #include "uDm.h"
+#include "uHarmonicsWindow.h"
 #include "uMain.h"
 #include "uRecordAnalysis.h"
-#include "uSpectrumWindow.h"
 #include "uTimeLine.h"
 #include "uTrajectoryWindow.h"
 

@@ -50,30 +50,25 @@ void TAFrameList::SetCursor(int Point) {
     for (TAFrame1* frame : ChtList) frame->SetCursor(Point);
 }
 
-void TAFrameList::YZoomIn() {
+void TAFrameList::YZoom(void (TValueRange::*Step)()) {
     if (fRangeMode == TRangeMode::Common) {
         TValueRange r{fMin, fMax, fMin0, fMax0};
-        r.ZoomIn();
+        (r.*Step)();
         fMin = r.Min;
         fMax = r.Max;
         SetYMinMaxCht(fMin, fMax);
         return;
     }
-    for (TValueRange& r : fGroups) r.ZoomIn();
+    for (TValueRange& r : fGroups) (r.*Step)();
     ApplyRanges();
 }
 
+void TAFrameList::YZoomIn() {
+    YZoom(&TValueRange::ZoomIn);
+}
+
 void TAFrameList::YZoomOut() {
-    if (fRangeMode == TRangeMode::Common) {
-        TValueRange r{fMin, fMax, fMin0, fMax0};
-        r.ZoomOut();
-        fMin = r.Min;
-        fMax = r.Max;
-        SetYMinMaxCht(fMin, fMax);
-        return;
-    }
-    for (TValueRange& r : fGroups) r.ZoomOut();
-    ApplyRanges();
+    YZoom(&TValueRange::ZoomOut);
 }
 
 void TAFrameList::YZoomReset() {

@@ -40,7 +40,7 @@ public:
     // Every frame's cursor on sample Point.
     void SetCursor(int Point);
 
-    // The Y zoom of every group about its own range. In the common mode the Part's arithmetic on fMin ...;
+    // The Y zoom of every group about its own range. In the common mode the original arithmetic on fMin ...;
     // in the others a reset also takes every group's full range anew (a computed chart joins its group).
     void YZoomIn();
     void YZoomOut();
@@ -70,6 +70,8 @@ public:
     void RePainChtList();
 
 private:
+    // One step of Y zoom (in or out) on the common range or on every group's own.
+    void YZoom(void (TValueRange::*Step)());
     void Regroup();
 
     TRangeMode fRangeMode = TRangeMode::Common;

@@ -749,7 +749,7 @@ void TfrmRoundOscil::chtAfterDraw(QPainter& Canvas) {
         fixed.push_back(box);
     }
 
-    // The arrows' names beside their tips as the Part places them, moved where that spot is taken.
+    // The arrows' names beside their tips where they always stood, moved where that spot is taken.
     Canvas.setPen(Qt::black);
     std::vector<TLabelWish> wishes;
     std::vector<const QStaticText*> texts;

@@ -103,7 +103,7 @@ TReadoutLayout LayoutReadout(int Height, int Width, const QStringList& Lines, co
         int Top, Height, Font;
     };
     const TCaption captions[] = {{5, 22, 13}, {2, 16, 11}};
-    // The largest font with which every line fits: in the margin, under the Part's caption or a smaller
+    // The largest font with which every line fits: in the margin, under the usual caption or a smaller
     // one; on a chart too low for that, over the plot's left end, on a background of its own.
     for (const bool overlay : {false, true}) {
         for (const TCaption& caption : captions) {

@@ -2,9 +2,9 @@
 // impedances with k0, the two location methods, the fault type and the harmonic spectrum.
 
 #include "uBayTraces.h"
+#include "uHarmonics.h"
 #include "uLoops.h"
 #include "uOZ_DZCore.h"
-#include "uSpectrum.h"
 
 #include <QTest>
 

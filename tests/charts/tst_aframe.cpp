@@ -127,7 +127,7 @@ void TestAFrame::Caption() {
 }
 
 // A sine of amplitude 100 at 50 Hz, 1000 samples a second (20 per period), phase Phase degrees at t = 0.
-// With "Округлять показания" off the Part's formats exactly; on, six significant digits, the harmonics
+// With "Округлять показания" off the original formats exactly; on, six significant digits, the harmonics
 // counted from the largest (the noise of a pure sine's higher harmonics is 0).
 void TestAFrame::ReadoutOfSine_data() {
     QTest::addColumn<bool>("rounded");
@@ -252,7 +252,7 @@ void TestAFrame::ReadoutFitsEveryHeight() {
                                                          .arg(lines[i].height())));
         for (qsizetype j = 0; j < i; ++j) QVERIFY(!lines[i].intersects(lines[j]));
     }
-    // Read top to bottom, then left to right: the Part's order.
+    // Read top to bottom, then left to right: the original order.
     for (qsizetype i = 1; i < lines.size(); ++i)
         QVERIFY(lines[i].left() > lines[i - 1].left() || lines[i].top() > lines[i - 1].top());
 }

@@ -303,7 +303,7 @@ private Q_SLOTS:
     }
 
     // "Округлять показания": six significant digits of what the user reads, the float noise of a·x + b
-    // gone; with the option off the Part's formats exactly.
+    // gone; with the option off the original formats exactly.
     void readings_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("scale");

@@ -1,4 +1,4 @@
-#include "uSpectrumWindow.h"
+#include "uHarmonicsWindow.h"
 
 #include "TChart.h"
 #include "UComTrade.h"

@@ -1,4 +1,4 @@
-#include "uSpectrum.h"
+#include "uHarmonics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // units or in per cent of the first order, with THD and the mean, following the cursor.
 
 #include "uAnalysisWindow.h"
-#include "uSpectrum.h"
+#include "uHarmonics.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 
 #include "uCliCommon.h"
 #include "uCmplx.h"
-#include "uSpectrum.h"
+#include "uHarmonics.h"
 
 namespace {
 
